@@ -1,0 +1,46 @@
+#include "sim/SimShell.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <sstream>
+
+namespace {
+
+bool startsWith(const std::string& text, const char* prefix) {
+    return text.rfind(prefix, 0) == 0;
+}
+
+// Only plain absolute paths inside the sandbox, never a way out of it.
+bool safeAbsolutePath(const std::string& path) {
+    return !path.empty() && path.front() == '/' && path.find("/../") == std::string::npos &&
+           !path.ends_with("/..");
+}
+
+}  // namespace
+
+ShellResult SimShell::answer(const std::string& command) {
+    ErrPrintf(log_, "sim shell: %s\n", command.c_str());
+    if (startsWith(command, "mount ") && command.find("/opt/set") != std::string::npos) {
+        return {0, 0};
+    }
+    if (startsWith(command, "rm -f ")) {
+        std::istringstream words(command.substr(6));
+        std::string path;
+        words >> path;
+        if (!safeAbsolutePath(path)) return {1, EINVAL};
+        const std::string real = root_ + path;
+        if (::unlink(real.c_str()) != 0 && errno != ENOENT) return {1, errno};
+        return {0, 0};
+    }
+    return {127, 0};
+}
+
+ShellResult SimShell::run(const std::string& command) {
+    return answer(command);
+}
+
+ShellResult SimShell::read(const std::string& command, std::string& output) {
+    output.clear();
+    return answer(command);
+}

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+
+#include "core/LockedText.h"
+
+// Fields of the amplifier link: its identity, its last readings and the command queue.
+struct AmpState {
+    std::atomic<uint8_t> region{0};
+    std::atomic<uint8_t> powerModel{0};
+    uint8_t ee0[32] = {};
+    uint8_t ee1[32] = {};
+    char ampVersion[7] = {};  // not NUL-terminated
+
+    std::atomic<int32_t> linFD{0};
+
+    // Command queue: many threads append, only the link thread takes; cmdMut guards all three.
+    std::mutex cmdMut;
+    int32_t cmdRing[30] = {};
+    int32_t cmdRd = 0;
+    int32_t cmdWr = 0;
+    int32_t cmdPending = 0;              // 0..30: tells a full ring from an empty one
+    std::atomic<int32_t> cmdRefused{0};  // appends refused because the queue was full
+    std::atomic<uint8_t> cmdBurst{0};
+
+    std::atomic<int32_t> anValue{0};
+    std::atomic<uint8_t> ampStat0{0}, ampStat1{0}, ampProt{0};
+    std::atomic<float> pwrIn{0}, fwd{0}, refl{0}, pwrPeak{0};
+    std::atomic<uint16_t> rawPwrIn{0}, rawFwd{0}, rawRefl{0};
+    std::atomic<float> swr{0};
+    std::atomic<float> rawCurrent{0};
+    std::atomic<float> temp1{0}, temp2{0};
+    std::atomic<int32_t> fanPct{0}, fanPctSent{0};
+
+    std::atomic<uint8_t> byPassAmpl{0};
+    std::atomic<uint8_t> byPassReq{0};
+    std::atomic<int32_t> ampFreq{0};
+    LockedText<12> genSettings;
+
+    char lastCmd[2] = {};
+    std::atomic<int32_t> lastCmdState{0};
+    std::atomic<int32_t> retryTotal{0}, retryCount{0}, cmdFailCount{0};
+    std::atomic<uint8_t> mrAck{0};
+
+    std::atomic<uint8_t> logTempOn{0};
+    std::atomic<double> logTempMs{0};
+};

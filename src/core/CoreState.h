@@ -1,0 +1,33 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+class SetupRecord;
+
+// Fields of the station core: the run flag, the version and the settings that the setup file
+// keeps as numbers.
+struct CoreState {
+    std::atomic<int32_t> running{0};
+    char swVersion[20] = {};
+    SetupRecord* setup = nullptr;
+
+    std::atomic<int32_t> AudioCompress{0};
+    std::atomic<uint8_t> TempMode{0};
+    std::atomic<uint8_t> EnablePwrPeak{0};
+    std::atomic<uint8_t> FreqSensIn{0};
+    std::atomic<int32_t> FreqPeriodTime{0};
+    std::atomic<uint8_t> ViewTimeStr{0};
+    std::atomic<uint8_t> ViewTemp{0};
+    std::atomic<float> MaxTemperature{0};
+    std::atomic<float> MaxTemperature2{0};
+    std::atomic<uint8_t> PowerUnits{0};
+    std::atomic<uint8_t> SaveScreenIdx{0};
+    std::atomic<int32_t> MaxTempAllowed{0};
+    std::atomic<int32_t> PSpar1{0}, PSpar2{0}, PSpar3{0}, PSpar4{0};
+    std::atomic<int32_t> GMpar1{0}, GMpar2{0};
+    std::atomic<int32_t> Isteresi1{0}, Isteresi2{0};
+    std::atomic<double> OffsetPlot{0};
+    std::atomic<uint8_t> EnableDebug{0};
+    std::atomic<uint8_t> EnableLOGTemp{0};
+};

@@ -1,0 +1,150 @@
+#include <cstring>
+#include <memory>
+#include <mutex>
+
+#include "core/CommandQueue.h"
+#include "core/Setup.h"
+#include "core/SetupRecord.h"
+#include "core/StartupCommands.h"
+#include "core/StartupThreads.h"
+#include "core/Station.h"
+#include "core/StationEntries.h"
+#include "core/Threads.h"
+#include "core/Works.h"
+#include "platform/StopSignal.h"
+#include "remote/OpusCoders.h"
+
+namespace {
+
+// Objects the main routine owns for the life of the process; works points at them.
+struct StationObjects {
+    SetupRecord setup;
+    std::mutex wsSendMut;
+    std::mutex wsLoginMut;
+};
+
+bool flagIs(const Works& works, int position, char value) {
+    return works.setup->is(position, value);
+}
+
+bool anyRemoteFlag(const Works& works) {
+    namespace p = setup_pos;
+    for (int position : {p::EnableWrite, p::EnableRead, p::EnableCAT, p::EnableFFT}) {
+        if (flagIs(works, position, '1')) return true;
+    }
+    return false;
+}
+
+void joinStationThread(Works& works, StationThread& thread, bool condition, const char* line) {
+    // A thread that ended by itself when its flag dropped is reaped too, without its line.
+    if (!thread.joinable()) return;
+    thread.join();
+    if (condition && line != nullptr) LogPrintf(*works.sys.log, kLogInfo, "%s", line);
+}
+
+}  // namespace
+
+void StartStation(Works& works) {
+    namespace p = setup_pos;
+    Log& log = *works.sys.log;
+    Clock& clock = *works.sys.clock;
+
+    StepTune1 = 8;
+    CntIP = 3;
+    CntDNS = 3;
+    CntNetMask = 3;
+    CntGateway = 3;
+
+    InitMicroCmd(works);
+    readSetup(works);
+    ErrPrintf(log, "ModeWorkIdx %i \n", works.ModeWorkIdx.load());
+
+    if (flagIs(works, p::EnableGPIO, '1')) thrGPIO.start(works.entries.GPIO, works);
+    StartThreadLinear(works);
+    clock.sleepMs(1000);
+    waitZIB = 5;
+    works.lastKeyTime = clock.wallTime();
+
+    startInitThread = 1;
+    thInit.start(LoadThread, works);
+    clock.sleepMs((waitZIB + 1) * 1000);
+    startInitThread = 0;
+    thInit.join();
+
+    thAggFw.start(AggFWThread, works);
+
+    if (works.AudioCompress > 0) CreateOpusCoders(works);
+    if (flagIs(works, p::EnableKeyb, '1')) thrKey.start(works.entries.keyb, works);
+    StartThreadSoket(works);
+    StartThreadZIB(works);
+    if (anyRemoteFlag(works)) {
+        StartThreadCommRemote(works);
+        works.remoteMode = 1;
+    }
+    StartThreadCATserial(works);
+    if (flagIs(works, p::EnableTime, '1')) thrTime.start(works.entries.timer, works);
+}
+
+void WaitWhileRunning(Works& works) {
+    while (works.running != 0) {
+        if (StopRequested()) {
+            works.running = 0;
+            break;
+        }
+        works.sys.clock->sleepMs(1000);
+    }
+}
+
+void StopStation(Works& works) {
+    namespace p = setup_pos;
+    Log& log = *works.sys.log;
+    ErrPrintf(log, "Close..\n");
+    works.sys.clock->sleepMs(2000);
+    LogPrintf(log, kLogInfo, "Zadadedidezu operations end");
+
+    const struct {
+        StationThread& thread;
+        bool condition;
+        const char* line;
+    } joins[] = {
+        {thrKey, flagIs(works, p::EnableKeyb, '1'), "Zadadedidezu joined Key end"},
+        {thrFFT, flagIs(works, p::EnableFFT, '1'), "Zadadedidezu joined FFT end"},
+        {thrLeggi, flagIs(works, p::EnableRead, '1'), nullptr},
+        {thrScrivi, flagIs(works, p::EnableWrite, '1'), nullptr},
+        {thrWsock, !flagIs(works, p::WebSocket, '0'), "Zadadedidezu joined Wsocket end"},
+        {thrCat, flagIs(works, p::EnableCAT, '1'), "Zadadedidezu joined Cat end"},
+        {thrCatSer, flagIs(works, p::CatSerialPoll, '1'), "Zadadedidezu joined CatSerial end"},
+        {thrSer, flagIs(works, p::SerialLink, '1'), "Zadadedidezu joined Serial end"},
+        {thrLin, flagIs(works, p::EnableLinear, '1'), "Zadadedidezu joined Linear end"},
+        {thrTime, flagIs(works, p::EnableTime, '1'), "Zadadedidezu joined Time end"},
+        {thrGPIO, flagIs(works, p::EnableGPIO, '1'), "Zadadedidezu joined GPIO end"},
+    };
+    for (const auto& j : joins)
+        joinStationThread(works, j.thread, j.condition, j.line);
+    thAggFw.join();
+
+    if (works.AudioCompress > 0) DestroyOpusCoders(works);
+    ErrPrintf(log, "Closed!\n");
+}
+
+int RunStation(Platform& platform) {
+    Log& log = *platform.log;
+    ErrPrintf(log, "START Main ----------------------------------------------------------------\n");
+    ErrPrintf(log, "ZIB YOP version %s\n", kVersionText);
+    LogPrintf(log, kLogInfo, "ZIB YOP version %s", kVersionText);
+
+    auto objects = std::make_unique<StationObjects>();
+    auto works = std::make_unique<Works>(platform);
+    std::strncpy(works->swVersion, kVersionText, sizeof works->swVersion - 1);
+    works->setup = &objects->setup;
+    works->wsSendMut = &objects->wsSendMut;
+    works->wsLoginMut = &objects->wsLoginMut;
+    works->entries = StationEntries();
+    works->mrAck = 0;
+    InitGlobalVar(*works);
+
+    StartStation(*works);
+    WaitWhileRunning(*works);
+    StopStation(*works);
+    return 0;
+}

@@ -1,0 +1,40 @@
+#include "core/PassPhrase.h"
+
+#include <algorithm>
+#include <string>
+
+#include "core/SettingsFolder.h"
+#include "core/Works.h"
+#include "platform/Files.h"
+
+namespace {
+
+bool usable(std::string_view phrase) {
+    return !phrase.empty() && phrase.size() <= kMaxPassPhrase &&
+           std::all_of(phrase.begin(), phrase.end(), [](char c) { return c >= 0x20 && c < 0x7F; });
+}
+
+}  // namespace
+
+void ReadPassPhrase(Works& works) {
+    std::string content;
+    if (!ReadWholeFile(works.sys.paths.of(kPassPhrasePath), content)) {
+        const std::string file = std::string(kDefaultPassPhrase) + "\n";
+        if (WriteSettingsFile(works, kPassPhrasePath, file, 0600, true) == SettingsWrite::Written) {
+            LogPrintf(*works.sys.log, kLogInfo, "%s created with the default pass phrase",
+                      kPassPhrasePath);
+        }
+        works.wsPassPhrase.set(kDefaultPassPhrase);
+        return;
+    }
+    std::string_view phrase(content);
+    phrase = phrase.substr(0, phrase.find('\n'));
+    if (!phrase.empty() && phrase.back() == '\r') phrase.remove_suffix(1);
+    if (!usable(phrase)) {
+        LogPrintf(*works.sys.log, kLogError, "%s holds no usable pass phrase, default kept",
+                  kPassPhrasePath);
+        works.wsPassPhrase.set(kDefaultPassPhrase);
+        return;
+    }
+    works.wsPassPhrase.set(phrase);
+}

@@ -1,0 +1,13 @@
+#pragma once
+
+struct Works;
+
+// The pass phrase both units of a remote pair must hold. It lives in a file of its own in the
+// settings folder, readable by its owner only, and is never logged or shown.
+constexpr const char* kPassPhrasePath = "/opt/set/passphrase.txt";
+constexpr const char* kDefaultPassPhrase = "tandivelurak";
+constexpr int kMaxPassPhrase = 125;  // the login frame carries it as a short text
+
+// Loads the phrase into works.wsPassPhrase; creates the file with the default when missing.
+// A file without a usable phrase (empty, too long, not printable) leaves the default in force.
+void ReadPassPhrase(Works& works);

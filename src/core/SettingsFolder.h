@@ -1,0 +1,25 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <mutex>
+#include <string_view>
+
+struct Works;
+
+// The settings folder is mounted read-only; a writer remounts it read-write for the moment of
+// writing. One lock covers remount, write and remount for every writer, since a read-only
+// remount by one writer would break another one's write.
+std::unique_lock<std::mutex> LockSettingsFolder();
+
+// Remount commands, each logging its failure at error level. Callers hold the lock.
+bool RemountSettingsReadWrite(Works& works);
+void RemountSettingsReadOnly(Works& works);
+
+enum class SettingsWrite { Written, NotMounted, NotWritten };
+
+// Rewrites one file under the settings folder whole and durably (a power cut leaves the old or
+// the new file), remounting around the write. The path is the station's absolute one. A new
+// file gets mode; with forceMode the mode is applied to an existing file as well.
+SettingsWrite WriteSettingsFile(Works& works, std::string_view path, std::string_view content,
+                                mode_t mode = 0644, bool forceMode = false);

@@ -1,0 +1,12 @@
+#include "core/StartupCommands.h"
+
+#include "core/CommandQueue.h"
+#include "core/Works.h"
+
+void InitMicroCmd(Works& works) {
+    ErrPrintf(*works.sys.log, "Init CRT ... \n");
+    for (int32_t command : {0, 36, 37, 38, 17})
+        IncPNTIn_CMDLinear(command, works);
+    for (int32_t command : {21, 7, 12, 11, 24, 33, 34, 13, 32})
+        IncPNTIn_CMDLinear(command, works);
+}

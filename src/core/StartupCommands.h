@@ -1,0 +1,7 @@
+#pragma once
+
+struct Works;
+
+// Queues the amplifier's start-up commands: version, identification, thresholds, antenna,
+// tuner word, parameters, settings, protection clear and the micro-reset arm.
+void InitMicroCmd(Works& works);

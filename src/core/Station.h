@@ -1,0 +1,15 @@
+#pragma once
+
+struct Platform;
+struct Works;
+
+constexpr const char* kVersionText = "0.048";
+
+// Runs the whole station on a platform: start-up, the wait for the run flag to drop, and the
+// orderly shutdown. Returns the process status, 0.
+int RunStation(Platform& platform);
+
+// The start-up steps and the shutdown, for tests that drive a record of their own.
+void StartStation(Works& works);
+void WaitWhileRunning(Works& works);
+void StopStation(Works& works);

@@ -1,0 +1,6 @@
+#include "core/StationEntries.h"
+
+ThreadEntries StationEntries() {
+    ThreadEntries entries;
+    return entries;
+}

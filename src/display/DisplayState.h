@@ -1,0 +1,16 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+#include "core/LockedText.h"
+
+struct Framebuffer;
+
+// Fields of the display engine: the framebuffer and the picture to load.
+struct DisplayState {
+    Framebuffer* fb = nullptr;
+    LockedText<16> imageName;
+    std::atomic<int32_t> imageX{0};
+    std::atomic<int32_t> imageY{0};
+};

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <ctime>
+
+// Time as the station sees it. Time-outs counted in polls stay counted in polls; only the
+// sleeps between them come through here.
+class Clock {
+  public:
+    virtual ~Clock() = default;
+    virtual int64_t monotonicUs() = 0;
+    virtual time_t wallTime() = 0;
+    virtual void sleepUs(int64_t us) = 0;
+
+    int64_t monotonicMs() { return monotonicUs() / 1000; }
+    void sleepMs(int64_t ms) { sleepUs(ms * 1000); }
+};
+
+class SystemClock : public Clock {
+  public:
+    int64_t monotonicUs() override;
+    time_t wallTime() override;
+    void sleepUs(int64_t us) override;
+};
+
+// Tests: a sleep only moves the clock on, so 1500 polls of 1 ms take no real time.
+class VirtualClock : public Clock {
+  public:
+    explicit VirtualClock(time_t wallStart = 1'800'000'000) : wallStart_(wallStart) {}
+    int64_t monotonicUs() override { return nowUs_.load(); }
+    time_t wallTime() override {
+        return wallStart_ + static_cast<time_t>(nowUs_.load() / 1'000'000);
+    }
+    void sleepUs(int64_t us) override;
+    void advanceUs(int64_t us) { nowUs_.fetch_add(us); }
+
+  private:
+    time_t wallStart_;
+    std::atomic<int64_t> nowUs_{0};
+};

@@ -1,0 +1,79 @@
+#include "platform/Files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+
+#include "platform/UniqueFd.h"
+
+namespace {
+
+bool writeAll(int fd, std::string_view content) {
+    while (!content.empty()) {
+        const ssize_t n = ::write(fd, content.data(), content.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        content.remove_prefix(static_cast<size_t>(n));
+    }
+    return true;
+}
+
+std::string folderOf(const std::string& path) {
+    const auto slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    if (slash == 0) return "/";
+    return path.substr(0, slash);
+}
+
+void syncFolder(const std::string& path) {
+    UniqueFd folder(::open(folderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (folder.valid()) ::fsync(folder.get());
+}
+
+}  // namespace
+
+std::string DurableTemporaryName(const std::string& path) {
+    return path + ".new";
+}
+
+bool ReplaceFileDurably(const std::string& path, std::string_view content, FileMode fileMode,
+                        const std::function<void()>& beforeRename) {
+    const std::string temporary = DurableTemporaryName(path);
+    mode_t mode = fileMode.mode;
+    struct stat current {};
+    if (!fileMode.force && ::stat(path.c_str(), &current) == 0) mode = current.st_mode & 07777;
+    {
+        UniqueFd file(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode));
+        if (!file.valid()) return false;
+        if (::fchmod(file.get(), mode) != 0 || !writeAll(file.get(), content) ||
+            ::fsync(file.get()) != 0) {
+            file.reset();
+            ::unlink(temporary.c_str());
+            return false;
+        }
+    }
+    if (beforeRename) beforeRename();
+    if (::rename(temporary.c_str(), path.c_str()) != 0) {
+        ::unlink(temporary.c_str());
+        return false;
+    }
+    syncFolder(path);
+    return true;
+}
+
+bool ReadWholeFile(const std::string& path, std::string& content) {
+    content.clear();
+    UniqueFd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!file.valid()) return false;
+    char chunk[4096];
+    for (;;) {
+        const ssize_t n = ::read(file.get(), chunk, sizeof chunk);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return false;
+        if (n == 0) return true;
+        content.append(chunk, static_cast<size_t>(n));
+    }
+}

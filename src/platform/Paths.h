@@ -1,0 +1,18 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// Every absolute path the station uses goes through here, so that the simulator and the
+// tests can run the whole station inside one sandbox folder.
+class Paths {
+  public:
+    explicit Paths(std::string root = {});
+
+    // The real location of a path the station names as absolute ("/opt/set/setup.txt").
+    std::string of(std::string_view absolute) const;
+    const std::string& root() const { return root_; }
+
+  private:
+    std::string root_;
+};

@@ -1,0 +1,9 @@
+#include "platform/Platform.h"
+
+Platform MakeProductionPlatform() {
+    Platform platform;
+    platform.log = std::make_unique<SystemLog>();
+    platform.shell = std::make_unique<SystemShell>();
+    platform.clock = std::make_unique<SystemClock>();
+    return platform;
+}

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <memory>
+
+#include "platform/Clock.h"
+#include "platform/Log.h"
+#include "platform/Paths.h"
+#include "platform/Shell.h"
+
+// Every way the station reaches the operating system. Built once by the program's main and
+// reached as works.sys; the tests and the simulator build it from their own forms.
+struct Platform {
+    Paths paths;
+    std::unique_ptr<Log> log;
+    std::unique_ptr<Shell> shell;
+    std::unique_ptr<Clock> clock;
+};
+
+// The unit's own platform: the real paths, syslog, /bin/sh and the system clock.
+Platform MakeProductionPlatform();

@@ -1,0 +1,40 @@
+#include "remote/OpusCoders.h"
+
+#include <opus.h>
+
+#include "core/Works.h"
+
+void CreateOpusCoders(Works& works) {
+    Log& log = *works.sys.log;
+    int error = OPUS_OK;
+    OpusEncoder* encoder = opus_encoder_create(works.audioRate, 2, OPUS_APPLICATION_AUDIO, &error);
+    if (error != OPUS_OK || encoder == nullptr) {
+        LogPrintf(log, kLogError, "failed to create an encoder: %s", opus_strerror(error));
+        works.AudioCompress = 0;
+        return;
+    }
+    error = opus_encoder_ctl(encoder, OPUS_SET_BITRATE(works.AudioCompress.load()));
+    if (error != OPUS_OK) {
+        LogPrintf(log, kLogError, "failed to set bitrate: %s", opus_strerror(error));
+        opus_encoder_destroy(encoder);
+        works.AudioCompress = 0;
+        return;
+    }
+    OpusDecoder* decoder = opus_decoder_create(works.audioRate, 2, &error);
+    if (error != OPUS_OK || decoder == nullptr) {
+        LogPrintf(log, kLogError, "failed to create decoder: %s", opus_strerror(error));
+        // Without a decoder the pair is useless: the encoder goes too.
+        opus_encoder_destroy(encoder);
+        works.AudioCompress = 0;
+        return;
+    }
+    works.opusEnc = encoder;
+    works.opusDec = decoder;
+}
+
+void DestroyOpusCoders(Works& works) {
+    if (works.opusEnc != nullptr) opus_encoder_destroy(works.opusEnc);
+    if (works.opusDec != nullptr) opus_decoder_destroy(works.opusDec);
+    works.opusEnc = nullptr;
+    works.opusDec = nullptr;
+}

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <ctime>
+
+#include "core/LockedText.h"
+
+// Fields of the front panel: screens, menus, meters, refresh and the I/O board.
+struct PanelState {
+    std::atomic<uint8_t> reloadImg{0};
+    std::atomic<int32_t> failCode{0};
+    LockedText<100> failMsg;
+
+    std::atomic<float> needleFwd{0}, needleRight{0}, peakNeedleFwd{0}, peakNeedleRight{0};
+    std::atomic<uint32_t> refreshUsec{0};
+    std::atomic<int32_t> workView{0};
+
+    std::atomic<uint8_t> remoteMode{0};
+    std::atomic<int32_t> screenState{0};
+    std::atomic<int32_t> menuCount{0};
+    std::atomic<int32_t> menuIdx{0};
+    std::atomic<int32_t> menuItem{0};
+    std::atomic<int32_t> plotSpanHz{0};
+    std::atomic<uint8_t> viewFlags{0};
+
+    std::atomic<int32_t> peakHoldFwd{0};
+    std::atomic<float> peakFwd{0};
+    std::atomic<int32_t> peakStepFwd{0};
+    std::atomic<int32_t> peakHoldRight{0};
+    std::atomic<float> peakRight{0};
+    std::atomic<int32_t> peakStepRight{0};
+
+    std::atomic<float> cpuTemp{0}, gpuTemp{0};
+    LockedText<80> dateText;
+
+    std::atomic<time_t> lastKeyTime{0};
+    std::atomic<uint8_t> saverOn{0};
+    std::atomic<uint8_t> factoryArm{0};
+    std::atomic<uint8_t> boardCmd{0};
+    std::atomic<int32_t> trxTx{0};
+    std::atomic<uint8_t> boardClock{0};  // I/O board clock flag
+    std::atomic<uint8_t> txTestFlags{0};
+    std::atomic<int32_t> txTestHold{0};
+    std::atomic<uint8_t> updateFlags{0};
+    std::atomic<uint8_t> hintFlags{0};
+};

@@ -1,0 +1,124 @@
+#include "core/Station.h"
+
+#include "core/CommandQueue.h"
+
+#include <gtest/gtest.h>
+
+#include "core/PassPhrase.h"
+#include "core/StartupThreads.h"
+#include "core/Threads.h"
+#include "platform/StopSignal.h"
+#include "support/TestStation.h"
+
+namespace {
+
+// A component body that ends when the station stops, as every thread of the station does.
+void untilStopped(Works& works) {
+    while (works.running != 0)
+        works.sys.clock->sleepMs(10);
+}
+
+class StationRun : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ClearStopRequest();
+        station.writeFile(kPassPhrasePath, "x\n");
+        works.entries.Linear = untilStopped;
+        works.entries.Wsocket = untilStopped;
+    }
+    void TearDown() override { ClearStopRequest(); }
+
+    void runWith(const std::string& setupFile) {
+        station.writeFile("/opt/set/setup.txt", setupFile);
+        StartStation(works);
+        startedWsock = thrWsock.joinable();
+        startedLinear = thrLin.joinable();
+        coderDuringRun = works.opusEnc != nullptr && works.opusDec != nullptr;
+        RequestStop();
+        WaitWhileRunning(works);
+        StopStation(works);
+    }
+
+    TestStation station;
+    Works& works = station.works();
+    bool startedWsock = false, startedLinear = false, coderDuringRun = false;
+};
+
+TEST_F(StationRun, NoRemoteLinkThreadWhenWebSocketIsOff) {
+    runWith("WebSocket: 0\n");
+    EXPECT_FALSE(startedWsock);
+    EXPECT_TRUE(startedLinear);
+    EXPECT_EQ(station.log().indexOfSystem("Zadadedidezu joined Wsocket end"), -1);
+    EXPECT_NE(station.log().indexOfSystem("Zadadedidezu joined Linear end"), -1);
+}
+
+TEST_F(StationRun, RemoteLinkThreadIsStartedAndJoinedWhenOn) {
+    runWith("WebSocket: 1\n");
+    EXPECT_TRUE(startedWsock);
+    EXPECT_NE(station.log().indexOfSystem("Zadadedidezu joined Wsocket end"), -1);
+}
+
+TEST_F(StationRun, OpusCodersOnlyWithABitRate) {
+    runWith("AudioCompress: 0\n");
+    EXPECT_FALSE(coderDuringRun);
+
+    runWith("AudioCompress: 64000\n");
+    EXPECT_TRUE(coderDuringRun);
+    EXPECT_EQ(works.opusEnc, nullptr);  // destroyed at shutdown
+    EXPECT_EQ(works.opusDec, nullptr);
+}
+
+TEST_F(StationRun, StopRequestLeadsToTheOrderedShutdown) {
+    runWith("");
+    EXPECT_EQ(works.running, 0);
+    const int end = station.log().indexOfSystem("Zadadedidezu operations end");
+    const int wsock = station.log().indexOfSystem("Zadadedidezu joined Wsocket end");
+    const int linear = station.log().indexOfSystem("Zadadedidezu joined Linear end");
+    ASSERT_NE(end, -1);
+    EXPECT_LT(end, wsock);
+    EXPECT_LT(wsock, linear);
+    const auto progress = station.log().progressTexts();
+    ASSERT_FALSE(progress.empty());
+    EXPECT_EQ(progress.back(), "Closed!\n");
+    EXPECT_NE(std::find(progress.begin(), progress.end(), "Close..\n"), progress.end());
+}
+
+TEST_F(StationRun, StartUpQueuesTheAmplifierCommandsBeforeReadingTheSetup) {
+    runWith("");
+    int32_t command = -1;
+    std::vector<int32_t> queued;
+    while (TakeCmdLinear(works, command))
+        queued.push_back(command);
+    EXPECT_EQ(queued, (std::vector<int32_t>{0, 36, 37, 38, 17, 21, 7, 12, 11, 24, 33, 34, 13, 32}));
+}
+
+TEST(MarkerFile, RemovedBetweenRemountsAfterThirtySeconds) {
+    TestStation station;
+    station.works().running = 1;
+    AggFWThread(station.works());
+    EXPECT_EQ(station.shell().commands(),
+              (std::vector<std::string>{"mount -o remount defaults,rw /opt/set",
+                                        "rm -f /opt/good >/dev/null 2>&1",
+                                        "mount -v -n -o remount -r /opt/set"}));
+    EXPECT_GE(station.clock().monotonicMs(), 30000);
+    EXPECT_TRUE(station.log().hasProgress("AGG FW 29..\n"));
+    EXPECT_TRUE(station.log().hasProgress("--------- END THREAD AGG FW!!!\n"));
+}
+
+TEST(MarkerFile, KeptWhenTheStationStopsFirst) {
+    TestStation station;
+    station.works().running = 0;
+    AggFWThread(station.works());
+    EXPECT_TRUE(station.shell().commands().empty());
+}
+
+TEST(MarkerFile, FailedRemountStopsBeforeTheRemoval) {
+    TestStation station;
+    station.works().running = 1;
+    station.shell().answer("mount -o remount defaults,rw /opt/set", {1, 30, {}});
+    AggFWThread(station.works());
+    EXPECT_EQ(station.shell().commands().size(), 1u);
+    EXPECT_TRUE(station.log().hasSystem(kLogError, "can't mount rw /opt/set/ error 30"));
+}
+
+}  // namespace

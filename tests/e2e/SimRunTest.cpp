@@ -1,0 +1,105 @@
+// The simulator as a user runs it: a separate process on a sandbox root.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "platform/Files.h"
+#include "support/DefaultSetup.h"
+#include "support/TestStation.h"
+
+namespace {
+
+struct SimRun {
+    int status = -1;
+    std::string output;  // standard error
+};
+
+// Starts zibyop-sim; when stopAfterMs >= 0 it gets SIGTERM after that time. Bounded: the run
+// is killed after 60 s whatever happens.
+SimRun runSim(const std::vector<std::string>& args, int stopAfterMs) {
+    int pipeFds[2];
+    if (::pipe(pipeFds) != 0) return {};
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::dup2(pipeFds[1], STDERR_FILENO);
+        ::close(pipeFds[0]);
+        ::close(pipeFds[1]);
+        std::vector<char*> argv{const_cast<char*>(ZIBYOP_SIM)};
+        for (const auto& a : args)
+            argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        ::execv(ZIBYOP_SIM, argv.data());
+        ::_exit(127);
+    }
+    ::close(pipeFds[1]);
+    ::fcntl(pipeFds[0], F_SETFL, O_NONBLOCK);
+    SimRun run;
+    int waited = 0;
+    bool signalled = false;
+    for (;;) {
+        char chunk[4096];
+        ssize_t n;
+        while ((n = ::read(pipeFds[0], chunk, sizeof chunk)) > 0)
+            run.output.append(chunk, n);
+        int status = 0;
+        if (::waitpid(pid, &status, WNOHANG) == pid) {
+            while ((n = ::read(pipeFds[0], chunk, sizeof chunk)) > 0)
+                run.output.append(chunk, n);
+            run.status = status;
+            break;
+        }
+        if (stopAfterMs >= 0 && !signalled && waited >= stopAfterMs) {
+            ::kill(pid, SIGTERM);
+            signalled = true;
+        }
+        if (waited > 60000) ::kill(pid, SIGKILL);
+        ::usleep(20000);
+        waited += 20;
+    }
+    ::close(pipeFds[0]);
+    return run;
+}
+
+TEST(Simulator, FirstRunCreatesTheDefaultSetupAndEndsInOrder) {
+    TempRoot root;
+    const SimRun run = runSim({"--root", root.path(), "--for", "3"}, -1);
+    ASSERT_TRUE(WIFEXITED(run.status));
+    EXPECT_EQ(WEXITSTATUS(run.status), 0);
+    EXPECT_NE(run.output.find("START Main ------------------------------------------------------"
+                              "----------\n"),
+              std::string::npos);
+    EXPECT_NE(run.output.find("ZIB YOP version 0.048\n"), std::string::npos);
+    for (int n = 5; n >= 1; --n) {
+        EXPECT_NE(run.output.find("Time Loading ... " + std::to_string(n) + "..\n"),
+                  std::string::npos);
+    }
+    EXPECT_TRUE(run.output.ends_with("Closed!\n")) << run.output;
+
+    std::string setup;
+    ASSERT_TRUE(ReadWholeFile(root.path() + "/opt/set/setup.txt", setup));
+    EXPECT_EQ(setup, kDefaultSetupFile);
+    EXPECT_NE(run.output.find("sim shell: mount -o remount defaults,rw /opt/set"),
+              std::string::npos);
+}
+
+TEST(Simulator, SigtermGivesTheOrderlyShutdownAndStatusZero) {
+    TempRoot root;
+    const SimRun run = runSim({"--root", root.path()}, 1500);
+    ASSERT_TRUE(WIFEXITED(run.status)) << run.output;
+    EXPECT_EQ(WEXITSTATUS(run.status), 0);
+    EXPECT_NE(run.output.find("Close..\n"), std::string::npos);
+    EXPECT_NE(run.output.find("Zadadedidezu operations end"), std::string::npos);
+    EXPECT_TRUE(run.output.ends_with("Closed!\n"));
+}
+
+TEST(Simulator, RejectsUnknownArguments) {
+    const SimRun run = runSim({"--speed", "2"}, -1);
+    ASSERT_TRUE(WIFEXITED(run.status));
+    EXPECT_EQ(WEXITSTATUS(run.status), 2);
+}
+
+}  // namespace

@@ -1,0 +1,66 @@
+#include "platform/SerialPort.h"
+
+#include <gtest/gtest.h>
+#include <pty.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "platform/UniqueFd.h"
+
+namespace {
+
+// The far end of a pseudo-terminal pair, as the simulated peers hold it.
+struct PtyPair {
+    UniqueFd master;
+    std::string slavePath;
+
+    PtyPair() {
+        int m = -1, s = -1;
+        char name[256] = {};
+        if (::openpty(&m, &s, name, nullptr, nullptr) == 0) {
+            master.reset(m);
+            ::close(s);
+            slavePath = name;
+        }
+    }
+};
+
+TEST(SerialPort, RawBytesTravelBothWaysOverAPseudoTerminal) {
+    PtyPair pty;
+    ASSERT_TRUE(pty.master.valid());
+    SerialPort port;
+    ASSERT_TRUE(port.open(pty.slavePath));
+    ASSERT_TRUE(port.configure({B115200, 8, 1, true, 0, 0}));
+
+    // Raw mode: no line editing, CR and LF pass untouched, ';' needs no newline.
+    const std::string reply = "A1ST;\r\n\x03";
+    ASSERT_EQ(::write(pty.master.get(), reply.data(), reply.size()), ssize_t(reply.size()));
+    ASSERT_TRUE(port.waitReadable(1000));
+    EXPECT_EQ(port.bytesWaiting(), int(reply.size()));
+    char buffer[16] = {};
+    EXPECT_EQ(port.read(buffer, sizeof buffer), ssize_t(reply.size()));
+    EXPECT_EQ(std::string(buffer, reply.size()), reply);
+
+    EXPECT_EQ(port.write("FM;", 3), 3);
+    char echo[8] = {};
+    ASSERT_EQ(::read(pty.master.get(), echo, sizeof echo), 3);
+    EXPECT_EQ(std::string(echo, 3), "FM;");
+}
+
+TEST(SerialPort, WaitEndsAfterItsTimeOutWhenThePeerIsSilent) {
+    PtyPair pty;
+    SerialPort port;
+    ASSERT_TRUE(port.open(pty.slavePath));
+    ASSERT_TRUE(port.configure({}));
+    EXPECT_FALSE(port.waitReadable(20));
+    EXPECT_EQ(port.bytesWaiting(), 0);
+}
+
+TEST(SerialPort, OpenFailsOnAMissingDevice) {
+    SerialPort port;
+    EXPECT_FALSE(port.open("/nonexistent/ttyAMA0"));
+    EXPECT_FALSE(port.isOpen());
+}
+
+}  // namespace

@@ -1,0 +1,51 @@
+#include "support/TestStation.h"
+
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace fs = std::filesystem;
+
+TempRoot::TempRoot() {
+    std::string pattern = (fs::temp_directory_path() / "zibtest-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) != nullptr) path_ = pattern;
+}
+
+TempRoot::~TempRoot() {
+    std::error_code ignored;
+    if (!path_.empty()) fs::remove_all(path_, ignored);
+}
+
+TestStation::TestStation() {
+    platform_.paths = Paths(root_.path());
+    auto log = std::make_unique<CapturedLog>();
+    auto shell = std::make_unique<ScriptedShell>();
+    auto clock = std::make_unique<VirtualClock>();
+    log_ = log.get();
+    shell_ = shell.get();
+    clock_ = clock.get();
+    platform_.log = std::move(log);
+    platform_.shell = std::move(shell);
+    platform_.clock = std::move(clock);
+    for (const char* folder : {"/opt/set", "/etc/network", "/dev", "/tmp"}) {
+        fs::create_directories(root_.path() + folder);
+    }
+    works_ = std::make_unique<Works>(platform_);
+    works_->setup = &setup_;
+    works_->wsSendMut = &wsSendMut_;
+    works_->wsLoginMut = &wsLoginMut_;
+    InitGlobalVar(*works_);
+}
+
+void TestStation::writeFile(const std::string& absolute, const std::string& content) const {
+    std::ofstream(file(absolute), std::ios::binary) << content;
+}
+
+std::string TestStation::readFile(const std::string& absolute) const {
+    std::ifstream in(file(absolute), std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}

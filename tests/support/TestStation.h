@@ -1,0 +1,50 @@
+#pragma once
+
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "core/SetupRecord.h"
+#include "core/Works.h"
+#include "platform/Platform.h"
+
+// A temporary folder removed with its contents when the object goes.
+class TempRoot {
+  public:
+    TempRoot();
+    ~TempRoot();
+    TempRoot(const TempRoot&) = delete;
+    TempRoot& operator=(const TempRoot&) = delete;
+    const std::string& path() const { return path_; }
+
+  private:
+    std::string path_;
+};
+
+// A station record on a test platform: every path under a temporary root with the settings
+// folder made, a captured log, a scripted shell and a virtual clock.
+class TestStation {
+  public:
+    TestStation();
+
+    Works& works() { return *works_; }
+    CapturedLog& log() { return *log_; }
+    ScriptedShell& shell() { return *shell_; }
+    VirtualClock& clock() { return *clock_; }
+    const std::string& root() const { return root_.path(); }
+    // The real location of a station path.
+    std::string file(const std::string& absolute) const { return platform_.paths.of(absolute); }
+
+    void writeFile(const std::string& absolute, const std::string& content) const;
+    std::string readFile(const std::string& absolute) const;
+
+  private:
+    TempRoot root_;
+    Platform platform_;
+    CapturedLog* log_;
+    ScriptedShell* shell_;
+    VirtualClock* clock_;
+    SetupRecord setup_;
+    std::mutex wsSendMut_, wsLoginMut_;
+    std::unique_ptr<Works> works_;
+};
