@@ -15,7 +15,7 @@ class LockedText {
     void set(std::string_view text) {
         std::lock_guard lock(mutex_);
         const size_t n = std::min(text.size(), N - 1);
-        std::memcpy(text_, text.data(), n);
+        if (n > 0) std::memcpy(text_, text.data(), n);
         text_[n] = '\0';
     }
     std::string get() const {
