@@ -84,6 +84,13 @@ void resetRemainingSettings(Works& works) {
     works.serverHost.set("127.0.0.1");
 }
 
+size_t visiblePrefix(std::string_view value) {
+    size_t n = 0;
+    while (n < value.size() && static_cast<unsigned char>(value[n]) >= 0x20 && value[n] != 0x7F)
+        ++n;
+    return n;
+}
+
 void applyLine(Works& works, std::string_view line) {
     for (const SetupKey& key : SetupKeys()) {
         const std::string_view name(key.name);
@@ -92,10 +99,17 @@ void applyLine(Works& works, std::string_view line) {
             continue;
         }
         const std::string_view value = line.substr(name.size() + 2);
+        // Names, devices and numbers hold no control characters; a stray one (a second
+        // carriage return, say) ends the value, so that what is saved reads back the same.
+        const std::string_view text = value.substr(0, visiblePrefix(value));
         SetupRecord& s = *works.setup;
         switch (key.kind) {
             case SetupKey::Flag: {
-                if (value.empty()) return;
+                // A flag is one visible character; control characters would not survive a save.
+                if (value.empty() || static_cast<unsigned char>(value.front()) < 0x20 ||
+                    value.front() == 0x7F) {
+                    return;
+                }
                 const char c = value.front();
                 if (key.allowed != nullptr &&
                     std::string_view(key.allowed).find(c) == std::string_view::npos) {
@@ -106,32 +120,18 @@ void applyLine(Works& works, std::string_view line) {
                 return;
             }
             case SetupKey::Text:
-                s.setText(key.position, key.width, value);
+                s.setText(key.position, key.width, text);
                 if (key.applyText != nullptr) key.applyText(works, s.text(key.position, key.width));
                 return;
             case SetupKey::Number: {
-                if (key.position >= 0) s.setText(key.position, key.width, value);
+                if (key.position >= 0) s.setText(key.position, key.width, text);
                 int32_t number = 0;
-                if (ScanDecimal(value, number) && key.applyNumber != nullptr) {
+                if (ScanDecimal(text, number) && key.applyNumber != nullptr) {
                     key.applyNumber(works, number);
                 }
                 return;
             }
         }
-    }
-}
-
-void applyFile(Works& works, const std::string& content) {
-    size_t start = 0;
-    while (start < content.size()) {
-        const size_t newline = content.find('\n', start);
-        size_t end = newline == std::string::npos ? content.size() : newline + 1;
-        if (end - start > kLineChunk) end = start + kLineChunk;
-        std::string_view line(content.data() + start, end - start);
-        if (!line.empty() && line.back() == '\n') line.remove_suffix(1);
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        applyLine(works, line);
-        start = end;
     }
 }
 
@@ -253,18 +253,36 @@ void readSetup(Works& works) {
         writeSetup(works);
         LogPrintf(*works.sys.log, kLogError, "can't open /opt/set/setup.txt");
     } else {
-        applyFile(works, content);
+        ApplySetupText(works, content);
         logSettings(works);
     }
     ReadPassPhrase(works);
+}
+
+void ApplySetupText(Works& works, std::string_view content) {
+    size_t start = 0;
+    while (start < content.size()) {
+        const size_t newline = content.find('\n', start);
+        size_t end = newline == std::string::npos ? content.size() : newline + 1;
+        if (end - start > kLineChunk) end = start + kLineChunk;
+        std::string_view line = content.substr(start, end - start);
+        if (!line.empty() && line.back() == '\n') line.remove_suffix(1);
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        applyLine(works, line);
+        start = end;
+    }
+}
+
+std::string FormatSetupText(Works& works) {
+    refreshRecord(works);
+    return formatFile(works);
 }
 
 int writeSetup(Works& works) {
     // One writer at a time: each call writes the whole file from the state of its moment.
     static std::mutex writerMutex;
     std::lock_guard writer(writerMutex);
-    refreshRecord(works);
-    const std::string content = formatFile(works);
+    const std::string content = FormatSetupText(works);
     if (WriteSettingsFile(works, kSetupPath, content) == SettingsWrite::NotWritten) {
         LogPrintf(*works.sys.log, kLogError, "can't write /opt/set/setup.txt");
     }

@@ -50,7 +50,11 @@ const SetupKey kKeys[] = {
     number(
         "AudioCompress", p::AudioCompress, 10, [](Works& w, int32_t v) { w.AudioCompress = v; },
         [](const Works& w) { return w.AudioCompress.load(); }),
-    number("Multiplier", p::Multiplier, 3, [](Works& w, int32_t v) { w.audioFrames = v * 240; }),
+    number("Multiplier", p::Multiplier, 3,
+           [](Works& w, int32_t v) {
+               // A multiplier whose frame count does not fit is no setting at all.
+               if (v > INT32_MIN / 240 && v < INT32_MAX / 240) w.audioFrames = v * 240;
+           }),
     text("AudioOut", p::AudioOut, 20),
     text("Server", p::Server, 16, [](Works& w, std::string_view v) { w.serverHost.set(v); }),
     number(

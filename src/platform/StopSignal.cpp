@@ -9,7 +9,9 @@ namespace {
 std::atomic<int> stopFlag{0};
 static_assert(std::atomic<int>::is_always_lock_free);
 
-extern "C" void onStopSignal(int) { stopFlag.store(1); }
+extern "C" void onStopSignal(int) {
+    stopFlag.store(1);
+}
 
 }  // namespace
 
@@ -22,6 +24,12 @@ void InstallStopSignals() {
     sigaction(SIGINT, &action, nullptr);
 }
 
-bool StopRequested() { return stopFlag.load() != 0; }
-void RequestStop() { stopFlag.store(1); }
-void ClearStopRequest() { stopFlag.store(0); }
+bool StopRequested() {
+    return stopFlag.load() != 0;
+}
+void RequestStop() {
+    stopFlag.store(1);
+}
+void ClearStopRequest() {
+    stopFlag.store(0);
+}
