@@ -3,8 +3,15 @@
 #include <atomic>
 #include <cstdint>
 #include <mutex>
+#include <vector>
 
 #include "core/LockedText.h"
+
+// One row of the fan table: from this temperature (°C) on, this fan speed (%).
+struct FanRow {
+    float temp = 0;
+    int32_t percent = 0;
+};
 
 // Fields of the amplifier link: its identity, its last readings and the command queue.
 struct AmpState {
@@ -33,6 +40,11 @@ struct AmpState {
     std::atomic<float> rawCurrent{0};
     std::atomic<float> temp1{0}, temp2{0};
     std::atomic<int32_t> fanPct{0}, fanPctSent{0};
+    // Read once at start, before the link thread runs; only read afterwards.
+    std::vector<FanRow> fanTab;
+    std::atomic<int32_t> fanRows{0};
+    // Alarm codes whose actions ran while faults were muted (bit n for code n).
+    std::atomic<uint32_t> tempAlarmMuted{0};
 
     std::atomic<uint8_t> byPassAmpl{0};
     std::atomic<uint8_t> byPassReq{0};
