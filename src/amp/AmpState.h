@@ -7,6 +7,18 @@
 
 #include "core/LockedText.h"
 
+struct Works;
+
+// Calls from the link into subsystems built above it (tuner, panel). The station program
+// fills them in; an empty one is skipped, so the link runs on its own in tests.
+struct AmpCallOuts {
+    void (*TuneTask)(Works&) = nullptr;                      // one step of a running tuning
+    void (*SetAttenuatorLabel)(Works&) = nullptr;            // soft-key label of the attenuator
+    void (*LoadTuneFromMEM)(Works&, int antenna) = nullptr;  // stored tuner word into tuneVal
+    void (*WaitSemaforoTuneval)(Works&) = nullptr;           // tuner word lock
+    void (*StopSemaforoTuneval)(Works&) = nullptr;
+};
+
 // One row of the fan table: from this temperature (°C) on, this fan speed (%).
 struct FanRow {
     float temp = 0;
@@ -55,6 +67,8 @@ struct AmpState {
     std::atomic<int32_t> lastCmdState{0};
     std::atomic<int32_t> retryTotal{0}, retryCount{0}, cmdFailCount{0};
     std::atomic<uint8_t> mrAck{0};
+
+    AmpCallOuts ampCalls;
 
     std::atomic<uint8_t> logTempOn{0};
     std::atomic<double> logTempMs{0};
