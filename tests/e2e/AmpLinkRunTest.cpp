@@ -81,7 +81,7 @@ TEST(AmpLinkRun, StartupListThenStatusPollingAndStatusZero) {
     EXPECT_NE(out.find("amp sim: FM; -> FM"), std::string::npos);
     EXPECT_GE(count(out, "amp sim: ST; FM; polled "), 2u);
     // With RF the controller measures the frequency the station follows.
-    EXPECT_NE(out.find("-> FM000014070000;"), std::string::npos);
+    EXPECT_NE(out.find("FM; -> FM000014070000;"), std::string::npos);
     EXPECT_EQ(out.find("STOP RETRAY"), std::string::npos);
     EXPECT_EQ(out.find("CHK ERROR"), std::string::npos);
     EXPECT_NE(out.find("Zadadedidezu joined Linear end"), std::string::npos);
