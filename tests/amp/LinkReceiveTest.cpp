@@ -102,4 +102,28 @@ TEST(LinkReceive, RunawayReplyRestartsTheBufferAndSilenceEndsInARetry) {
     EXPECT_EQ(station.clock().monotonicMs(), 1500);
 }
 
+TEST(LinkReceive, FailedWritesAreGivenUpAfterFourSends) {
+    TestStation station;
+    Works& w = station.works();
+    w.faultMute = 0;
+    Line line;
+    ASSERT_TRUE(line.open());
+    // The far end hangs up: every write of the unit fails from now on.
+    line.master.reset();
+    line.slave.reset();
+    LinkReply reply;
+    linearProcessStatus = kLinkStatusPoll;
+    for (int i = 0; i < 20000 && w.cmdFailCount == 0; ++i)
+        LinearStep(w, line.port, reply);
+    EXPECT_EQ(w.cmdFailCount, 1);
+    EXPECT_EQ(w.retryTotal, 4);
+    int failedWrites = 0;
+    for (const auto& l : station.log().systemLines())
+        failedWrites += l.text.starts_with("Linear: write of ST; failed");
+    EXPECT_EQ(failedWrites, 4);
+    // Each send waited out its reply time-out: no spinning on the dead line.
+    EXPECT_GE(station.clock().monotonicMs(), 4 * 1500);
+    EXPECT_EQ(linearProcessStatus, kLinkStatusPoll);
+}
+
 }  // namespace
