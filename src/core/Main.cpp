@@ -2,6 +2,7 @@
 #include <memory>
 #include <mutex>
 
+#include "amp/Temperature.h"
 #include "core/CommandQueue.h"
 #include "core/Setup.h"
 #include "core/SetupRecord.h"
@@ -11,8 +12,10 @@
 #include "core/StationEntries.h"
 #include "core/Threads.h"
 #include "core/Works.h"
+#include "faults/Faults.h"
 #include "platform/StopSignal.h"
 #include "remote/OpusCoders.h"
+#include "remote/RemoteControl.h"
 
 namespace {
 
@@ -56,7 +59,11 @@ void StartStation(Works& works) {
     CntGateway = 3;
 
     InitMicroCmd(works);
+    ReadVentolaFile(works);
     readSetup(works);
+    // The fault texts and flags must be in place before the link can raise a fault: a fault
+    // added with an empty definition would not trip the protection path.
+    InitFaultTable(works);
     ErrPrintf(log, "ModeWorkIdx %i \n", works.ModeWorkIdx.load());
 
     if (flagIs(works, p::EnableGPIO, '1')) thrGPIO.start(works.entries.GPIO, works);

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <cstdint>
+
+struct Works;
+
+// Reads the fan table /opt/set/ventola.txt into fanTab; a missing file leaves it empty.
+void ReadVentolaFile(Works& works);
+
+// Sensor counts (0..4095) of the thermistor divider to degrees Celsius, -10..80.
+float CalcolaTemp(int counts);
+
+// Fan control from the higher temperature, once per status reply.
+void searchPercentVentola(Works& works);
+
+// Temperature of the first fan row with this percentage, 0.0 when none.
+float SearchTemperatureFromVentola(Works& works, int percent);
+
+// Two-level alarm of one sensor: alarm code, released code, warning code, reading, limit.
+void GestTemperatureFunction(Works& works, int alarm, int released, int warning, float reading,
+                             float limit);
+
+// Switches the amplifier's protection mode on (1) or off (0).
+void AttivaDisattivaProtezione(Works& works, int on);
+
+// Temperature log: mode -1 deletes it, 0 writes an entry, 1 writes an alarm entry.
+int LogTempFunction(Works& works, int mode);
+
+// Raw supply byte of the I/O board to volts.
+float CalvTensVadcAmp(Works& works, uint8_t raw);
