@@ -12,6 +12,7 @@
 #include "core/Station.h"
 #include "platform/Platform.h"
 #include "platform/StopSignal.h"
+#include "sim/PanelSaver.h"
 #include "sim/Sandbox.h"
 #include "sim/SimShell.h"
 
@@ -90,7 +91,11 @@ int main(int argc, char** argv) {
     platform.log = std::make_unique<SystemLog>(true);
     platform.shell = std::make_unique<SimShell>(root, *platform.log);
     platform.clock = std::make_unique<SystemClock>();
+    auto screen = std::make_unique<VirtualScreen>();
+    const VirtualScreen& panel = *screen;
+    platform.screen = std::move(screen);
 
+    PanelSaver saver(panel, root + "/tmp/panel.png");
     RunTimer timer(options.seconds);
     return RunStation(platform);
 }
