@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -128,7 +129,10 @@ void StopStation(Works& works) {
     ErrPrintf(log, "Close..\n");
     showPicture(works, "start");
     fbSetBack(works.fb);
-    putString(9, 330, 400, "Error! Close Program! Restart hw.", 255, 255, 255, works.fb);
+    // At 330 the message would run past the right edge and wrap onto the next row.
+    const char* closing = "Error! Close Program! Restart hw.";
+    putString(9, std::min(330, 790 - getStringSpace(9, closing)), 400, closing, 255, 255, 255,
+              works.fb);
     fbRealize(works.fb);
     works.sys.clock->sleepMs(2000);
     LogPrintf(log, kLogInfo, "Zadadedidezu operations end");
