@@ -107,6 +107,17 @@ TEST_F(Pictures, RefusedOnAScreenOfTwoBytesAPixel) {
         kLogError, "narrow.png image has 8 pixels not 2 or color_type is 6 not 6"));
 }
 
+TEST_F(Pictures, APanelSavedByTheVirtualScreenLoadsBackUnchanged) {
+    Framebuffer& fb = station.fb();
+    for (unsigned i = 0; i < fb.memSize; ++i)
+        fb.draw[i] = i % 4 == 3 ? 0 : static_cast<uint8_t>(i * 7 + i / 3200);
+    fbRealize(&fb);
+    ASSERT_TRUE(station.screen().savePng(station.file("panel.png")));
+    load("panel");
+    EXPECT_TRUE(errors().empty());
+    EXPECT_EQ(back(), station.drawCopy());
+}
+
 int openDescriptors() {
     int n = 0;
     for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd"))
