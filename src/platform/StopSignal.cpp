@@ -1,10 +1,14 @@
 #include "platform/StopSignal.h"
 
+#include <atomic>
 #include <csignal>
 
 namespace {
 
-volatile std::sig_atomic_t stopFlag = 0;
+// Set from a signal handler and from other threads (the simulator's run timer): a lock-free
+// atomic serves both.
+std::atomic<int> stopFlag{0};
+static_assert(std::atomic<int>::is_always_lock_free);
 
 extern "C" void onStopSignal(int) {
     stopFlag = 1;
