@@ -8,6 +8,7 @@
 
 #include "core/Works.h"
 #include "display/Fb.h"
+#include "display/GlyphCache.h"
 #include "display/UTF8.h"
 
 namespace {
@@ -16,6 +17,7 @@ struct FontSlot {
     FT_Face face = nullptr;
     FT_GlyphSlot glyph = nullptr;
     int pixelSize = 0;
+    GlyphCache glyphs;
 };
 
 // The slots and the one library handle they share. A face's glyph slot is overwritten by
@@ -48,15 +50,15 @@ inline uint8_t blend(uint8_t old, uint8_t component, unsigned a) {
     return static_cast<uint8_t>(old * (255 - a) / 255 + component * a / 255);
 }
 
-void blitGlyph(const FT_GlyphSlot glyph, FT_Vector pen, uint8_t red, uint8_t green, uint8_t blue,
+void blitGlyph(const Glyph& glyph, FT_Vector pen, uint8_t red, uint8_t green, uint8_t blue,
                Framebuffer& fb) {
-    const FT_Bitmap& bitmap = glyph->bitmap;
-    const int rows = static_cast<int>(bitmap.rows);
-    const int pitch = bitmap.pitch;
-    const long baseRow = (pen.y + glyph->metrics.height - glyph->metrics.horiBearingY) / 64;
+    const int rows = glyph.rows;
+    const int pitch = glyph.pitch;
+    const long baseRow = (pen.y + glyph.height - glyph.bearingY) / 64;
     const long baseColumn = pen.x / 64;
     for (int i = 0; i < rows; ++i) {
-        const unsigned char* source = bitmap.buffer + static_cast<long>(rows - 1 - i) * pitch;
+        const unsigned char* source =
+            glyph.coverage.data() + static_cast<long>(rows - 1 - i) * pitch;
         const long row = baseRow - i;
         for (int j = 0; j < pitch; ++j) {
             const unsigned a = source[j];
@@ -103,6 +105,7 @@ void TTFLoad(Works& works, const char* fileName, int pixelSize, int slot) {
     LogPrintf(log, kLogInfo, "Pixel size sat");
     FontSlot& target = table.slots[slot];
     if (target.face != nullptr) FT_Done_Face(target.face);
+    target.glyphs.clear();
     target.face = face;
     target.glyph = face->glyph;
     target.pixelSize = pixelSize;
@@ -137,7 +140,6 @@ void putString(int slot, int x, int y, const char* text, uint8_t red, uint8_t gr
     std::lock_guard lock(table.mutex);
     FontSlot* font = usableSlot(table, slot);
     if (font == nullptr) return;
-    FT_Matrix identity = {0x10000, 0, 0, 0x10000};
     FT_Vector pen = {x * 64, y * 64};
     const auto* bytes = reinterpret_cast<const unsigned char*>(text);
     const size_t length = std::strlen(text);
@@ -145,11 +147,11 @@ void putString(int slot, int x, int y, const char* text, uint8_t red, uint8_t gr
     int valid = 0;
     uint32_t codePoint = 0;
     while (utf8_get_next_char(bytes, length, &position, &valid, &codePoint) != -1) {
-        FT_Set_Transform(font->face, &identity, &pen);
-        if (FT_Load_Char(font->face, codePoint, FT_LOAD_RENDER) != 0) continue;
-        blitGlyph(font->glyph, pen, red, green, blue, *fb);
-        pen.x += font->glyph->advance.x;
-        pen.y += font->glyph->advance.y;
+        const Glyph& glyph = font->glyphs.get(font->face, codePoint, pen);
+        if (!glyph.loaded) continue;
+        blitGlyph(glyph, pen, red, green, blue, *fb);
+        pen.x += glyph.advance.x;
+        pen.y += glyph.advance.y;
     }
 }
 
@@ -159,8 +161,7 @@ int getStringSpace(int slot, const char* text) {
     std::lock_guard lock(table.mutex);
     FontSlot* font = usableSlot(table, slot);
     if (font == nullptr) return 0;
-    FT_Matrix identity = {0x10000, 0, 0, 0x10000};
-    FT_Vector origin = {0, 0};
+    const FT_Vector origin = {0, 0};
     const auto* bytes = reinterpret_cast<const unsigned char*>(text);
     const size_t length = std::strlen(text);
     size_t position = 0;
@@ -168,9 +169,17 @@ int getStringSpace(int slot, const char* text) {
     uint32_t codePoint = 0;
     long width = 0;
     while (utf8_get_next_char(bytes, length, &position, &valid, &codePoint) != -1) {
-        FT_Set_Transform(font->face, &identity, &origin);
-        if (FT_Load_Char(font->face, codePoint, FT_LOAD_RENDER) != 0) continue;
-        width += font->glyph->advance.x;
+        const Glyph& glyph = font->glyphs.get(font->face, codePoint, origin);
+        if (glyph.loaded) width += glyph.advance.x;
     }
     return static_cast<int>(width / 64);
+}
+
+void UseGlyphCache(bool on) {
+    FontTable& table = fonts();
+    std::lock_guard lock(table.mutex);
+    for (FontSlot& slot : table.slots) {
+        slot.glyphs.clear();
+        slot.glyphs.enable(on);
+    }
 }

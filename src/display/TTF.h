@@ -19,3 +19,7 @@ void putString(int slot, int x, int y, const char* text, uint8_t red, uint8_t gr
                Framebuffer* fb);
 // How far putString would move the pen for the text, in pixels; 0 in an empty slot.
 int getStringSpace(int slot, const char* text);
+
+// Glyphs are rendered once per face and kept; false renders every character afresh on each
+// call, as without a cache (the pictures are the same either way).
+void UseGlyphCache(bool on);

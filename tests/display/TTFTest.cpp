@@ -161,6 +161,47 @@ TEST_F(Text, AnInvalidSequenceIsDrawnAsTheMissingGlyph) {
     EXPECT_NE(station.drawCopy(), std::vector<uint8_t>(fb().memSize, 0));
 }
 
+// Every slot the panel draws with, texts with repeated, missing and invalid characters, at
+// positions all over the screen and partly off it: the same pixels with and without the cache.
+TEST_F(Text, TheGlyphCacheDrawsExactlyWhatRenderingAfreshDraws) {
+    LoadStationFonts(station.works());
+    const char* texts[] = {"14.070MHz",
+                           "PA Temp1: 35.5\xC2\xB0"
+                           "C      Temp2: 33.1\xC2\xB0"
+                           "C",
+                           "Error! Close Program! Restart hw.",
+                           "aaaa WWWW gggg",
+                           "\xC0\xE2\x82\xF0\x9F\x93\xBB?",
+                           "Loading ... 5"};
+    auto drawAll = [&] {
+        station.fill(fb().draw, 30, 60, 90);
+        int round = 0;
+        for (int slot : {0, 1, 4, 6, 7, 8, 9, 10, 11}) {
+            for (const char* text : texts) {
+                const int x = (round * 97) % 760 - 20, y = 20 + (round * 53) % 470;
+                putString(slot, x, y, text, 250, 150, 0, &fb());
+                ++round;
+            }
+        }
+        std::vector<int> widths;
+        for (int slot : {0, 8, 9})
+            for (const char* text : texts)
+                widths.push_back(getStringSpace(slot, text));
+        return std::make_pair(station.drawCopy(), widths);
+    };
+    UseGlyphCache(false);
+    const auto fresh = drawAll();
+    UseGlyphCache(true);
+    const auto cachedFirst = drawAll();
+    const auto cachedAgain = drawAll();
+    EXPECT_TRUE(fresh.first == cachedFirst.first);
+    EXPECT_TRUE(fresh.first == cachedAgain.first);
+    EXPECT_EQ(fresh.second, cachedFirst.second);
+    EXPECT_EQ(fresh.second, cachedAgain.second);
+    station.fill(fb().draw, 30, 60, 90);
+    EXPECT_FALSE(fresh.first == station.drawCopy());  // the texts really were drawn
+}
+
 TEST_F(Text, OnlyThePartInsideThePictureIsDrawn) {
     station.fill(fb().draw, 0, 0, 0);
     putString(kSlot, 700, 495, "HHH", 255, 255, 255, &fb());  // baseline below the last row
