@@ -12,9 +12,13 @@
 
 namespace {
 
+// Owns the read and info structures of one picture.
 struct PngReader {
     png_structp png = nullptr;
     png_infop info = nullptr;
+    PngReader() = default;
+    PngReader(const PngReader&) = delete;
+    PngReader& operator=(const PngReader&) = delete;
     ~PngReader() {
         if (png != nullptr)
             png_destroy_read_struct(&png, info != nullptr ? &info : nullptr, nullptr);
