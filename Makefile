@@ -1,9 +1,12 @@
 # make run   - install what is missing, build, start the station on its simulated peers
 # make test  - install what is missing, build, run every test
+# make pictures - remake the screen pictures under assets/
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps build run test format clean
+PYTHON ?= /usr/bin/python3
+
+.PHONY: all deps build run test format clean pictures
 
 all: build
 
@@ -21,6 +24,10 @@ run: build
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+# The screen pictures under assets/ are made by a program; remake them after changing it.
+pictures: deps
+	$(PYTHON) tools/make_pictures.py assets
 
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')

@@ -38,6 +38,39 @@ std::string freshFolder() {
     return pattern;
 }
 
+// The installation's screen pictures in the working folder (the sandbox root), the system's
+// font faces, and the two installation faces under /opt/fonts (a free face of that family).
+bool installPanelFiles(const std::string& base) {
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(ZIB_ASSETS_DIR, error)) {
+        if (entry.path().extension() != ".png") continue;
+        fs::copy_file(entry.path(), base + "/" + entry.path().filename().string(),
+                      fs::copy_options::overwrite_existing, error);
+        if (error) return false;
+    }
+    if (error) return false;
+    const std::string dejavu = "/usr/share/fonts/truetype/dejavu";
+    const std::string paratype = "/usr/share/fonts/truetype/paratype";
+    const struct {
+        std::string target, link;
+    } faces[] = {
+        {dejavu + "/DejaVuSans.ttf", dejavu + "/DejaVuSans.ttf"},
+        {dejavu + "/DejaVuSans-Bold.ttf", dejavu + "/DejaVuSans-Bold.ttf"},
+        {dejavu + "/DejaVuSans-Oblique.ttf", dejavu + "/DejaVuSans-Oblique.ttf"},
+        {paratype + "/PTS55F.ttf", "/opt/fonts/PTS55F_W.ttf"},
+        {paratype + "/PTS75F.ttf", "/opt/fonts/PTS75F_W.ttf"},
+    };
+    for (const auto& face : faces) {
+        const fs::path link = base + face.link;
+        fs::create_directories(link.parent_path(), error);
+        if (error) return false;
+        fs::remove(link, error);
+        fs::create_symlink(face.target, link, error);
+        if (error) return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 std::string PrepareSandbox(const std::string& root) {
@@ -50,6 +83,7 @@ std::string PrepareSandbox(const std::string& root) {
     }
     const std::string fanTable = base + "/opt/set/ventola.txt";
     if (!fs::exists(fanTable, error) && !ReplaceFileDurably(fanTable, kExampleFanTable)) return {};
+    if (!installPanelFiles(base)) return {};
     // The installation's start scripts leave this marker; the station removes it after 30 s.
     UniqueFd marker(::open((base + "/opt/good").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644));
     return base;

@@ -14,6 +14,7 @@
 #include "core/Station.h"
 #include "platform/Platform.h"
 #include "platform/StopSignal.h"
+#include "sim/PanelSaver.h"
 #include "sim/Sandbox.h"
 #include "sim/SimShell.h"
 #include "sim/amp/AmpController.h"
@@ -114,6 +115,9 @@ int main(int argc, char** argv) {
     platform.log = std::make_unique<SystemLog>(true);
     platform.shell = std::make_unique<SimShell>(root, *platform.log);
     platform.clock = std::make_unique<SystemClock>();
+    auto screen = std::make_unique<VirtualScreen>();
+    const VirtualScreen& panel = *screen;
+    platform.screen = std::move(screen);
 
     AmpController amplifier(platform.log.get());
     if (!amplifier.open() || !attachAmplifier(root, amplifier) || !amplifier.start()) {
@@ -122,6 +126,7 @@ int main(int argc, char** argv) {
     }
     AmpScriptRunner ampScript(amplifier, options.amp);
 
+    PanelSaver saver(panel, root + "/tmp/panel.png");
     RunTimer timer(options.seconds);
     return RunStation(platform);
 }

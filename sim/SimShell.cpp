@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <sstream>
 
 namespace {
@@ -17,10 +18,25 @@ bool safeAbsolutePath(const std::string& path) {
            !path.ends_with("/..");
 }
 
+// Control characters (the console's escape sequences) are shown, not sent to the terminal.
+std::string printable(const std::string& command) {
+    std::string shown;
+    for (const unsigned char c : command) {
+        if (c < 0x20 || c == 0x7F) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\x%02x", c);
+            shown += escaped;
+        } else {
+            shown.push_back(static_cast<char>(c));
+        }
+    }
+    return shown;
+}
+
 }  // namespace
 
 ShellResult SimShell::answer(const std::string& command) {
-    ErrPrintf(log_, "sim shell: %s\n", command.c_str());
+    ErrPrintf(log_, "sim shell: %s\n", printable(command).c_str());
     if (startsWith(command, "mount ") && command.find("/opt/set") != std::string::npos) {
         return {0, 0};
     }

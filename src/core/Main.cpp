@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -12,6 +13,9 @@
 #include "core/StationEntries.h"
 #include "core/Threads.h"
 #include "core/Works.h"
+#include "display/Fb.h"
+#include "display/Png.h"
+#include "display/TTF.h"
 #include "faults/Faults.h"
 #include "platform/StopSignal.h"
 #include "remote/OpusCoders.h"
@@ -38,6 +42,26 @@ bool anyRemoteFlag(const Works& works) {
     return false;
 }
 
+// Loads a picture into the background and shows it.
+void showPicture(Works& works, const char* name) {
+    works.imageName.set(name);
+    getPng(works);
+    fbSetBack(works.fb);
+    fbRealize(works.fb);
+}
+
+const char* startPicture(const Works& works) {
+    return works.powerModel == '1' ? "start120" : "start";
+}
+
+// Without a screen the unit runs on: the amplifier stays protected and every drawing step
+// has no target. fbInit has logged why.
+void openScreen(Works& works) {
+    if (works.fb != nullptr) return;
+    works.fbOwner = fbInit(works);
+    works.fb = works.fbOwner.get();
+}
+
 void joinStationThread(Works& works, StationThread& thread, bool condition, const char* line) {
     // A thread that ended by itself when its flag dropped is reaped too, without its line.
     if (!thread.joinable()) return;
@@ -52,6 +76,7 @@ void StartStation(Works& works) {
     Log& log = *works.sys.log;
     Clock& clock = *works.sys.clock;
 
+    openScreen(works);
     StepTune1 = 8;
     CntIP = 3;
     CntDNS = 3;
@@ -65,12 +90,14 @@ void StartStation(Works& works) {
     // added with an empty definition would not trip the protection path.
     InitFaultTable(works);
     ErrPrintf(log, "ModeWorkIdx %i \n", works.ModeWorkIdx.load());
+    LoadStationFonts(works);
 
     if (flagIs(works, p::EnableGPIO, '1')) thrGPIO.start(works.entries.GPIO, works);
     StartThreadLinear(works);
     clock.sleepMs(1000);
     waitZIB = 5;
     works.lastKeyTime = clock.wallTime();
+    showPicture(works, startPicture(works));
 
     startInitThread = 1;
     thInit.start(LoadThread, works);
@@ -79,6 +106,7 @@ void StartStation(Works& works) {
     thInit.join();
 
     thAggFw.start(AggFWThread, works);
+    showPicture(works, "statusB");
 
     if (works.AudioCompress > 0) CreateOpusCoders(works);
     if (flagIs(works, p::EnableKeyb, '1')) thrKey.start(works.entries.keyb, works);
@@ -106,6 +134,13 @@ void StopStation(Works& works) {
     namespace p = setup_pos;
     Log& log = *works.sys.log;
     ErrPrintf(log, "Close..\n");
+    showPicture(works, "start");
+    fbSetBack(works.fb);
+    // At 330 the message would run past the right edge and wrap onto the next row.
+    const char* closing = "Error! Close Program! Restart hw.";
+    putString(9, std::min(330, 790 - getStringSpace(9, closing)), 400, closing, 255, 255, 255,
+              works.fb);
+    fbRealize(works.fb);
     works.sys.clock->sleepMs(2000);
     LogPrintf(log, kLogInfo, "Zadadedidezu operations end");
 

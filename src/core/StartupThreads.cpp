@@ -4,6 +4,8 @@
 
 #include "core/SettingsFolder.h"
 #include "core/Works.h"
+#include "display/Fb.h"
+#include "display/TTF.h"
 
 std::atomic<int> waitZIB{0};
 std::atomic<int> startInitThread{0};
@@ -11,10 +13,13 @@ std::atomic<int> startInitThread{0};
 void LoadThread(Works& works) {
     int n = waitZIB;
     while (startInitThread == 1) {
+        fbSetBack(works.fb);
         works.sys.clock->sleepMs(1000);
         char text[32];
         std::snprintf(text, sizeof text, "Loading ...%2d", n);
+        putString(9, 300, 400, text, 255, 255, 255, works.fb);
         n = n - 1;
+        fbRealize(works.fb);
         ErrPrintf(*works.sys.log, "Time %s..\n", text);
     }
 }

@@ -7,6 +7,7 @@ Paths::Paths(std::string root) : root_(std::move(root)) {
 
 std::string Paths::of(std::string_view absolute) const {
     std::string real = root_;
+    if (!root_.empty() && !absolute.starts_with('/')) real.push_back('/');
     real.append(absolute);
     return real;
 }

@@ -9,7 +9,8 @@ class Paths {
   public:
     explicit Paths(std::string root = {});
 
-    // The real location of a path the station names as absolute ("/opt/set/setup.txt").
+    // The real location of a path the station names as absolute ("/opt/set/setup.txt"). A
+    // relative name ("start.png") is in the working folder, which in a sandbox is its root.
     std::string of(std::string_view absolute) const;
     const std::string& root() const { return root_; }
 

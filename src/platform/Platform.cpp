@@ -5,5 +5,6 @@ Platform MakeProductionPlatform() {
     platform.log = std::make_unique<SystemLog>();
     platform.shell = std::make_unique<SystemShell>();
     platform.clock = std::make_unique<SystemClock>();
+    platform.screen = std::make_unique<FramebufferScreen>();
     return platform;
 }

@@ -5,6 +5,7 @@
 #include "platform/Clock.h"
 #include "platform/Log.h"
 #include "platform/Paths.h"
+#include "platform/Screen.h"
 #include "platform/Shell.h"
 
 // Every way the station reaches the operating system. Built once by the program's main and
@@ -14,7 +15,9 @@ struct Platform {
     std::unique_ptr<Log> log;
     std::unique_ptr<Shell> shell;
     std::unique_ptr<Clock> clock;
+    std::unique_ptr<Screen> screen;
 };
 
-// The unit's own platform: the real paths, syslog, /bin/sh and the system clock.
+// The unit's own platform: the real paths, syslog, /bin/sh, the system clock and the
+// framebuffer device.
 Platform MakeProductionPlatform();

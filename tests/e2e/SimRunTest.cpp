@@ -96,6 +96,19 @@ TEST(Simulator, SigtermGivesTheOrderlyShutdownAndStatusZero) {
     EXPECT_TRUE(run.output.ends_with("Closed!\n"));
 }
 
+TEST(Simulator, KeepsThePanelAsAPicture) {
+    TempRoot root;
+    const SimRun run = runSim({"--root", root.path(), "--for", "1"}, -1);
+    ASSERT_TRUE(WIFEXITED(run.status));
+    std::string panel;
+    ASSERT_TRUE(ReadWholeFile(root.path() + "/tmp/panel.png", panel));
+    ASSERT_GT(panel.size(), 24u);
+    EXPECT_EQ(panel.substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
+    EXPECT_EQ(panel.substr(16, 8), std::string("\0\0\x03\x20\0\0\x01\xe0", 8));  // 800 x 480
+    EXPECT_EQ(run.output.find("image could not be opened"), std::string::npos);
+    EXPECT_EQ(run.output.find("FreeType: file error"), std::string::npos);
+}
+
 TEST(Simulator, RejectsUnknownArguments) {
     const SimRun run = runSim({"--speed", "2"}, -1);
     ASSERT_TRUE(WIFEXITED(run.status));

@@ -23,12 +23,15 @@ TestStation::TestStation() {
     auto log = std::make_unique<CapturedLog>();
     auto shell = std::make_unique<ScriptedShell>();
     auto clock = std::make_unique<VirtualClock>();
+    auto screen = std::make_unique<VirtualScreen>();
     log_ = log.get();
     shell_ = shell.get();
     clock_ = clock.get();
+    screen_ = screen.get();
     platform_.log = std::move(log);
     platform_.shell = std::move(shell);
     platform_.clock = std::move(clock);
+    platform_.screen = std::move(screen);
     for (const char* folder : {"/opt/set", "/etc/network", "/dev", "/tmp"}) {
         fs::create_directories(root_.path() + folder);
     }

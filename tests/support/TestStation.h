@@ -22,7 +22,7 @@ class TempRoot {
 };
 
 // A station record on a test platform: every path under a temporary root with the settings
-// folder made, a captured log, a scripted shell and a virtual clock.
+// folder made, a captured log, a scripted shell, a virtual clock and a virtual screen.
 class TestStation {
   public:
     TestStation();
@@ -31,6 +31,7 @@ class TestStation {
     CapturedLog& log() { return *log_; }
     ScriptedShell& shell() { return *shell_; }
     VirtualClock& clock() { return *clock_; }
+    VirtualScreen& screen() { return *screen_; }
     const std::string& root() const { return root_.path(); }
     // The real location of a station path.
     std::string file(const std::string& absolute) const { return platform_.paths.of(absolute); }
@@ -44,6 +45,7 @@ class TestStation {
     CapturedLog* log_;
     ScriptedShell* shell_;
     VirtualClock* clock_;
+    VirtualScreen* screen_;
     SetupRecord setup_;
     std::mutex wsSendMut_, wsLoginMut_;
     std::unique_ptr<Works> works_;

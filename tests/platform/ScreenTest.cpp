@@ -1,0 +1,46 @@
+#include "platform/Screen.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/Files.h"
+#include "platform/Paths.h"
+#include "support/TestStation.h"
+
+namespace {
+
+TEST(Paths, RelativeNamesAreInTheWorkingFolderWhichInASandboxIsItsRoot) {
+    EXPECT_EQ(Paths("/sand/box/").of("start.png"), "/sand/box/start.png");
+    EXPECT_EQ(Paths("/sand/box").of("/dev/fb0"), "/sand/box/dev/fb0");
+    EXPECT_EQ(Paths().of("start.png"), "start.png");
+    EXPECT_EQ(Paths().of("/dev/fb0"), "/dev/fb0");
+}
+
+TEST(VirtualScreen, SavesWhatWasPresentedAsAnRgbaPicture) {
+    TempRoot root;
+    VirtualScreen screen(4, 2, 32);
+    auto device = screen.open("/dev/fb0");
+    ASSERT_NE(device, nullptr);
+    ASSERT_NE(device->map(4 * 2 * 4), nullptr);
+    std::vector<uint8_t> picture(4 * 2 * 4, 0);
+    picture[0] = 0x30;  // blue, green, red of the first pixel
+    picture[1] = 0x20;
+    picture[2] = 0x10;
+    device->present(picture.data(), picture.size());
+    EXPECT_EQ(screen.pixels(), picture);
+
+    const std::string path = root.path() + "/panel.png";
+    ASSERT_TRUE(screen.savePng(path));
+    std::string png;
+    ASSERT_TRUE(ReadWholeFile(path, png));
+    EXPECT_EQ(png.substr(1, 3), "PNG");
+    // Header: 4 x 2, 8 bits, colour type 6.
+    EXPECT_EQ(png.substr(16, 10), std::string("\0\0\0\x04\0\0\0\x02\x08\x06", 10));
+}
+
+TEST(VirtualScreen, NothingToSaveBeforeTheScreenIsMapped) {
+    TempRoot root;
+    VirtualScreen screen;
+    EXPECT_FALSE(screen.savePng(root.path() + "/panel.png"));
+}
+
+}  // namespace
