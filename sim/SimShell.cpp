@@ -40,10 +40,11 @@ ShellResult SimShell::answer(const std::string& command) {
     if (startsWith(command, "mount ") && command.find("/opt/set") != std::string::npos) {
         return {0, 0};
     }
-    if (startsWith(command, "rm -f ")) {
-        std::istringstream words(command.substr(6));
+    if (startsWith(command, "rm ")) {
+        std::istringstream words(command.substr(3));
         std::string path;
         words >> path;
+        if (path == "-f") words >> path;
         if (!safeAbsolutePath(path)) return {1, EINVAL};
         const std::string real = root_ + path;
         if (::unlink(real.c_str()) != 0 && errno != ENOENT) return {1, errno};

@@ -6,7 +6,7 @@
 #include "platform/Shell.h"
 
 // The simulator's command interpreter: it runs nothing. It logs every command it is asked to
-// run, answers the settings-folder remounts with success, and carries out "rm -f" of a file
+// run, answers the settings-folder remounts with success, and carries out "rm" of a file
 // inside the sandbox itself. Anything else fails with status 127.
 class SimShell : public Shell {
   public:

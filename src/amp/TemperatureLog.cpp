@@ -1,11 +1,10 @@
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <string>
 
 #include "amp/Temperature.h"
 #include "core/SettingsFolder.h"
 #include "core/Works.h"
+#include "platform/Files.h"
 
 namespace {
 
@@ -43,14 +42,7 @@ int LogTempFunction(Works& works, int mode) {
     if (mode == -1) {
         works.sys.shell->run(std::string("rm ") + kLogFile);
     } else {
-        const std::string path = works.sys.paths.of(kLogFile);
-        std::error_code error;
-        const bool isNew = !std::filesystem::exists(path, error);
-        std::ofstream file(path, std::ios::app);
-        if (file) {
-            if (isNew) file << kLogHeader;
-            file << entry(works, mode == 1);
-        }
+        AppendToFile(works.sys.paths.of(kLogFile), kLogHeader, entry(works, mode == 1));
     }
     RemountSettingsReadOnly(works);
     return 0;

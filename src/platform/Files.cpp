@@ -77,3 +77,15 @@ bool ReadWholeFile(const std::string& path, std::string& content) {
         content.append(chunk, static_cast<size_t>(n));
     }
 }
+
+bool AppendToFile(const std::string& path, std::string_view header, std::string_view text) {
+    UniqueFd file(::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC));
+    bool created = false;
+    if (!file.valid() && errno == ENOENT) {
+        file.reset(::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
+        created = file.valid();
+    }
+    if (!file.valid()) return false;
+    if (created && !writeAll(file.get(), header)) return false;
+    return writeAll(file.get(), text);
+}

@@ -22,3 +22,7 @@ std::string DurableTemporaryName(const std::string& path);
 
 // Reads a whole file; false when it cannot be opened.
 bool ReadWholeFile(const std::string& path, std::string& content);
+
+// Appends text to a file, creating it when missing. With header, a new file starts with it.
+// A log line lost to a power cut costs only that line, so no flush to the disk.
+bool AppendToFile(const std::string& path, std::string_view header, std::string_view text);
