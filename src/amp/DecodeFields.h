@@ -7,14 +7,16 @@
 // Field readers of the reply decoder. Every read stays inside the n characters of the reply.
 namespace decode_fields {
 
-// A fixed-width decimal field; a bad field gives its leading digits.
+// A fixed-width decimal field; a bad field gives its leading digits. Eleven digits can exceed
+// 32 bits: such a field is held at INT32_MAX.
 inline int Decimal(const char* text, int n, int position, int width) {
-    int value = 0;
+    int64_t value = 0;
     for (int i = position; i < position + width && i < n; ++i) {
         if (text[i] < '0' || text[i] > '9') break;
         value = value * 10 + (text[i] - '0');
+        if (value > INT32_MAX) return INT32_MAX;
     }
-    return value;
+    return static_cast<int>(value);
 }
 
 // One hex character as a byte; a bad character gives 0xFF.

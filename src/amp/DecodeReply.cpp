@@ -103,8 +103,9 @@ void other(Works& works, const Reply& r) {
         if (t[2] < '1' || t[2] > '3') return retry(works, "risposta errata", r);
         works.antenna = t[2] - '1';
     } else if (r.is("FM")) {
+        // Eleven digits on the wire; a count beyond 32 bits is no frequency.
         const int hz = Decimal(t, len, 3, 11);
-        if (hz > 0) works.ampFreq = hz;
+        if (hz > 0 && hz < INT32_MAX) works.ampFreq = hz;
     } else if (r.is("CP")) {
         works.faultMute.fetch_and(static_cast<uint8_t>(~0x01));
     } else if (r.is("AB")) {
