@@ -293,7 +293,7 @@ TEST_F(Decoding, OtherRepliesIntoTheRecord) {
     EXPECT_EQ(w.ampFreq, 14070123);
     decode(w, "FM000000000000;");
     EXPECT_EQ(w.ampFreq, 14070123);  // no RF, nothing measured
-    decode(w, "FM14069990700;");
+    decode(w, "FM099999999999;");
     EXPECT_EQ(w.ampFreq, 14070123);  // eleven digits beyond 32 bits are no frequency
     decode(w, "SA3;");
     EXPECT_EQ(w.antenna, 2);
