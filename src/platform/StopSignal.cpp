@@ -1,14 +1,15 @@
 #include "platform/StopSignal.h"
 
+#include <atomic>
 #include <csignal>
 
 namespace {
 
-volatile std::sig_atomic_t stopFlag = 0;
+// Lock-free, so a signal handler may set it and any thread may read it.
+std::atomic<int> stopFlag{0};
+static_assert(std::atomic<int>::is_always_lock_free);
 
-extern "C" void onStopSignal(int) {
-    stopFlag = 1;
-}
+extern "C" void onStopSignal(int) { stopFlag.store(1); }
 
 }  // namespace
 
@@ -21,12 +22,6 @@ void InstallStopSignals() {
     sigaction(SIGINT, &action, nullptr);
 }
 
-bool StopRequested() {
-    return stopFlag != 0;
-}
-void RequestStop() {
-    stopFlag = 1;
-}
-void ClearStopRequest() {
-    stopFlag = 0;
-}
+bool StopRequested() { return stopFlag.load() != 0; }
+void RequestStop() { stopFlag.store(1); }
+void ClearStopRequest() { stopFlag.store(0); }
