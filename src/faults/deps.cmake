@@ -1,0 +1,1 @@
+target_link_libraries(zib_faults PUBLIC zib_core)
