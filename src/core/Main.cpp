@@ -2,6 +2,8 @@
 #include <memory>
 #include <mutex>
 
+#include "bands/Bands.h"
+#include "bands/Selection.h"
 #include "core/CommandQueue.h"
 #include "core/Setup.h"
 #include "core/SetupRecord.h"
@@ -55,8 +57,11 @@ void StartStation(Works& works) {
     CntNetMask = 3;
     CntGateway = 3;
 
+    ReadConfigFile(works);
     InitMicroCmd(works);
+    LoadTabFiltri(works);
     readSetup(works);
+    LoadAllBankTable(works, works.NumBanco);
     ErrPrintf(log, "ModeWorkIdx %i \n", works.ModeWorkIdx.load());
 
     if (flagIs(works, p::EnableGPIO, '1')) thrGPIO.start(works.entries.GPIO, works);

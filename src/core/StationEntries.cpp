@@ -1,6 +1,9 @@
 #include "core/StationEntries.h"
 
+#include "bands/Selection.h"
+
 ThreadEntries StationEntries() {
     ThreadEntries entries;
+    entries.SearchCambioSoglie_TS = SearchCambioSoglie_TS;
     return entries;
 }

@@ -77,3 +77,7 @@ bool ReadWholeFile(const std::string& path, std::string& content) {
         content.append(chunk, static_cast<size_t>(n));
     }
 }
+
+bool RemoveFileIfPresent(const std::string& path) {
+    return ::unlink(path.c_str()) == 0 || errno == ENOENT;
+}

@@ -22,3 +22,6 @@ std::string DurableTemporaryName(const std::string& path);
 
 // Reads a whole file; false when it cannot be opened.
 bool ReadWholeFile(const std::string& path, std::string& content);
+
+// Removes a file as "rm -f" would: a file that is not there is no error.
+bool RemoveFileIfPresent(const std::string& path);
