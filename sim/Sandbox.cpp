@@ -7,11 +7,24 @@
 #include <filesystem>
 #include <system_error>
 
+#include "platform/Files.h"
 #include "platform/UniqueFd.h"
 
 namespace fs = std::filesystem;
 
 namespace {
+
+// A fan table as a unit leaves the factory with: quiet while cool, full speed near the limit.
+constexpr const char* kExampleFanTable =
+    ";Ventola: temperature (C) and fan speed (%)\n"
+    ";rows in ascending temperature\n"
+    "25.0 20\n"
+    "35.0 35\n"
+    "40.0 50\n"
+    "45.0 65\n"
+    "50.0 80\n"
+    "55.0 100\n"
+    "90.0 100\n";
 
 std::string programFolder() {
     std::error_code error;
@@ -35,6 +48,8 @@ std::string PrepareSandbox(const std::string& root) {
         fs::create_directories(base + folder, error);
         if (error) return {};
     }
+    const std::string fanTable = base + "/opt/set/ventola.txt";
+    if (!fs::exists(fanTable, error) && !ReplaceFileDurably(fanTable, kExampleFanTable)) return {};
     // The installation's start scripts leave this marker; the station removes it after 30 s.
     UniqueFd marker(::open((base + "/opt/good").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644));
     return base;

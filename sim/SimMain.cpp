@@ -1,29 +1,38 @@
 // The station on a sandbox root with simulated peers, for a laptop, CI and the tests.
-//   zibyop-sim [--root DIR] [--for SECONDS]
+//   zibyop-sim [--root DIR] [--for SECONDS] [--amp SECONDS:ACTION[=VALUE]]...
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "core/Station.h"
 #include "platform/Platform.h"
 #include "platform/StopSignal.h"
 #include "sim/Sandbox.h"
 #include "sim/SimShell.h"
+#include "sim/amp/AmpController.h"
+#include "sim/amp/AmpScript.h"
 
 namespace {
 
 struct Options {
     std::string root;
     int seconds = -1;
+    std::vector<AmpScriptStep> amp;
 };
 
 int usage() {
-    std::fprintf(stderr, "usage: zibyop-sim [--root DIR] [--for SECONDS]\n");
+    std::fprintf(
+        stderr,
+        "usage: zibyop-sim [--root DIR] [--for SECONDS] [--amp SECONDS:ACTION[=VALUE]]...\n"
+        "  amplifier actions: drive=W swr=S model=60|120 freq=HZ sensor1=COUNTS\n"
+        "  sensor2=COUNTS protect=BITS silent talk corrupt refuse=PREFIX reset\n");
     return 2;
 }
 
@@ -37,6 +46,10 @@ bool parse(int argc, char** argv, Options& options) {
             const long seconds = std::strtol(argv[++i], &end, 10);
             if (*end != '\0' || seconds < 0 || seconds > 86400 * 365) return false;
             options.seconds = static_cast<int>(seconds);
+        } else if (std::strcmp(argv[i], "--amp") == 0 && hasValue) {
+            AmpScriptStep step;
+            if (!ParseAmpScriptStep(argv[++i], step)) return false;
+            options.amp.push_back(step);
         } else {
             return false;
         }
@@ -72,6 +85,17 @@ class RunTimer {
     std::thread thread_;
 };
 
+// The unit opens its amplifier port at /dev/ttyAMA0 under the root: point it at the
+// simulated controller's pseudo-terminal.
+bool attachAmplifier(const std::string& root, const AmpController& controller) {
+    namespace fs = std::filesystem;
+    const fs::path link = fs::path(root) / "dev/ttyAMA0";
+    std::error_code error;
+    if (fs::is_symlink(fs::symlink_status(link, error))) fs::remove(link, error);
+    fs::create_symlink(controller.devicePath(), link, error);
+    return !error;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -90,6 +114,13 @@ int main(int argc, char** argv) {
     platform.log = std::make_unique<SystemLog>(true);
     platform.shell = std::make_unique<SimShell>(root, *platform.log);
     platform.clock = std::make_unique<SystemClock>();
+
+    AmpController amplifier(platform.log.get());
+    if (!amplifier.open() || !attachAmplifier(root, amplifier) || !amplifier.start()) {
+        std::fprintf(stderr, "zibyop-sim: cannot attach the simulated amplifier\n");
+        return 1;
+    }
+    AmpScriptRunner ampScript(amplifier, options.amp);
 
     RunTimer timer(options.seconds);
     return RunStation(platform);

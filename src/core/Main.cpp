@@ -2,6 +2,7 @@
 #include <memory>
 #include <mutex>
 
+#include "amp/Temperature.h"
 #include "bands/Bands.h"
 #include "bands/Selection.h"
 #include "core/CommandQueue.h"
@@ -13,8 +14,10 @@
 #include "core/StationEntries.h"
 #include "core/Threads.h"
 #include "core/Works.h"
+#include "faults/Faults.h"
 #include "platform/StopSignal.h"
 #include "remote/OpusCoders.h"
+#include "remote/RemoteControl.h"
 
 namespace {
 
@@ -59,8 +62,12 @@ void StartStation(Works& works) {
 
     ReadConfigFile(works);
     InitMicroCmd(works);
+    ReadVentolaFile(works);
     LoadTabFiltri(works);
     readSetup(works);
+    // The fault texts and flags must be in place before the link can raise a fault: a fault
+    // added with an empty definition would not trip the protection path.
+    InitFaultTable(works);
     LoadAllBankTable(works, works.NumBanco);
     ErrPrintf(log, "ModeWorkIdx %i \n", works.ModeWorkIdx.load());
 

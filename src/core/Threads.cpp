@@ -2,7 +2,6 @@
 
 #include <system_error>
 
-#include "core/Setup.h"
 #include "core/SetupRecord.h"
 #include "core/Works.h"
 
@@ -86,37 +85,4 @@ void StartThreadCATserial(Works& works) {
 
 void StartZibReadFFT(Works& works) {
     startWhen(works, setup_pos::EnableFFT, thrFFT, works.entries.ZIBRead, nullptr);
-}
-
-void StartThreadCommRemote(Works& works) {
-    works.remoteFault = 0;
-    struct Component {
-        int position;
-        void (*starter)(Works&);
-    };
-    const Component components[] = {
-        {setup_pos::EnableWrite, StartThreadAudioWrite},
-        {setup_pos::EnableRead, StartThreadAudioRead},
-        {setup_pos::EnableCAT, StartThreadCAT},
-        {setup_pos::EnableFFT, StartZibReadFFT},
-    };
-    for (const Component& c : components) {
-        if (works.setup->is(c.position, '0')) {
-            works.setup->set(c.position, '1');
-            c.starter(works);
-        }
-    }
-    writeSetup(works);
-    works.boardCmd = 0x95;
-}
-
-void ExitThreadRemote(Works& works) {
-    for (int position : {setup_pos::EnableWrite, setup_pos::EnableRead, setup_pos::EnableCAT,
-                         setup_pos::EnableFFT}) {
-        works.setup->set(position, '0');
-    }
-    works.sys.clock->sleepMs(500);
-    writeSetup(works);
-    works.boardCmd = 0xA5;
-    ErrPrintf(*works.sys.log, ">>>>>>>>>>>>>>>>>>>>>>>>> REMOTE STOP \n");
 }

@@ -55,7 +55,3 @@ void StartThreadAudioWrite(Works& works);
 void StartThreadCAT(Works& works);
 void StartThreadCATserial(Works& works);
 void StartZibReadFFT(Works& works);
-
-// Start and stop of remote operation.
-void StartThreadCommRemote(Works& works);
-void ExitThreadRemote(Works& works);

@@ -38,6 +38,8 @@ struct PanelState {
     std::atomic<uint8_t> saverOn{0};
     std::atomic<uint8_t> factoryArm{0};
     std::atomic<uint8_t> boardCmd{0};
+    std::atomic<uint8_t> boardData[4] =
+        {};  // I/O board replies: version, 12 V, 15 V, amplifier supply
     std::atomic<int32_t> trxTx{0};
     std::atomic<uint8_t> boardClock{0};  // I/O board clock flag
     std::atomic<uint8_t> txTestFlags{0};

@@ -94,39 +94,4 @@ TEST_F(Starters, RestartNeverRunsATwinBesideALiveThread) {
     EXPECT_EQ(started, 2);
 }
 
-TEST_F(Starters, RemoteStartStartsOnlyComponentsThatWereOff) {
-    works.entries.th_scrivi = holdingEntry;
-    works.entries.th_leggi = holdingEntry;
-    works.entries.Cat = holdingEntry;
-    works.entries.ZIBRead = holdingEntry;
-    works.remoteFault = 1;
-    works.setup->set(p::EnableCAT, '1');  // already on: left alone
-    StartThreadCommRemote(works);
-    for (int position : {p::EnableWrite, p::EnableRead, p::EnableCAT, p::EnableFFT}) {
-        EXPECT_EQ(works.setup->at(position), '1');
-    }
-    EXPECT_TRUE(thrScrivi.joinable());
-    EXPECT_TRUE(thrLeggi.joinable());
-    EXPECT_FALSE(thrCat.joinable());
-    EXPECT_TRUE(thrFFT.joinable());
-    EXPECT_EQ(works.remoteFault, 0);
-    EXPECT_EQ(works.boardCmd, 0x95);
-    EXPECT_NE(station.readFile("/opt/set/setup.txt").find("EnableRead: 1\n"), std::string::npos);
-}
-
-TEST_F(Starters, RemoteStopClearsTheFlagsAndSavesThem) {
-    for (int position : {p::EnableWrite, p::EnableRead, p::EnableCAT, p::EnableFFT}) {
-        works.setup->set(position, '1');
-    }
-    const int64_t before = station.clock().monotonicMs();
-    ExitThreadRemote(works);
-    EXPECT_GE(station.clock().monotonicMs() - before, 500);
-    for (int position : {p::EnableWrite, p::EnableRead, p::EnableCAT, p::EnableFFT}) {
-        EXPECT_EQ(works.setup->at(position), '0');
-    }
-    EXPECT_EQ(works.boardCmd, 0xA5);
-    EXPECT_TRUE(station.log().hasProgress(">>>>>>>>>>>>>>>>>>>>>>>>> REMOTE STOP \n"));
-    EXPECT_NE(station.readFile("/opt/set/setup.txt").find("EnableCAT: 0\n"), std::string::npos);
-}
-
 }  // namespace

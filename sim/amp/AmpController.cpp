@@ -1,0 +1,229 @@
+#include "sim/amp/AmpController.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cstdio>
+
+#include "platform/Log.h"
+#include "sim/amp/AmpProtocol.h"
+
+namespace {
+
+constexpr int kPollMs = 100;
+constexpr size_t kRunawayFrame = 512;
+
+}  // namespace
+
+AmpController::AmpController(Log* traffic) : traffic_(traffic) {}
+
+AmpController::~AmpController() {
+    stop();
+}
+
+bool AmpController::open() {
+    int master = -1, slave = -1;
+    char name[256] = {};
+    if (::openpty(&master, &slave, name, nullptr, nullptr) != 0) return false;
+    master_.reset(master);
+    // Holding the unit's end open keeps the line up while the unit closes and reopens it.
+    slave_.reset(slave);
+    ::fcntl(master, F_SETFD, FD_CLOEXEC);
+    ::fcntl(slave, F_SETFD, FD_CLOEXEC);
+    termios tio{};
+    if (::tcgetattr(slave, &tio) == 0) {
+        ::cfmakeraw(&tio);
+        ::tcsetattr(slave, TCSANOW, &tio);
+    }
+    devicePath_ = name;
+    return true;
+}
+
+bool AmpController::start() {
+    if (!master_.valid() || thread_.joinable()) return false;
+    lastStep_ = lastSummary_ = std::chrono::steady_clock::now();
+    running_ = true;
+    thread_ = std::thread([this] { run(); });
+    return true;
+}
+
+void AmpController::stop() {
+    running_ = false;
+    if (thread_.joinable()) thread_.join();
+}
+
+void AmpController::run() {
+    while (running_) {
+        pollfd p{master_.get(), POLLIN, 0};
+        const int n = ::poll(&p, 1, kPollMs);
+        if (n <= 0 || (p.revents & POLLIN) == 0) {
+            // A hung-up line (POLLHUP) must not turn this loop into a spin.
+            if (n > 0) ::usleep(kPollMs * 1000);
+            continue;
+        }
+        char chunk[256];
+        const ssize_t got = ::read(master_.get(), chunk, sizeof chunk);
+        if (got <= 0) continue;
+        for (ssize_t i = 0; i < got; ++i) {
+            pending_ += chunk[i];
+            if (chunk[i] == ';') {
+                frame(pending_);
+                pending_.clear();
+            } else if (pending_.size() > kRunawayFrame) {
+                pending_.clear();
+            }
+        }
+    }
+}
+
+void AmpController::frame(const std::string& raw) {
+    std::string answer;
+    bool corrupt = false;
+    {
+        std::lock_guard lock(mutex_);
+        frames_.push_back(raw);
+        if (parked_) return;
+        const std::string text = raw.size() > 2 ? raw.substr(2) : std::string();
+        const bool good = SimFrameCrcGood(raw);
+        if (good) {
+            commands_.push_back(text);
+        } else {
+            ++badFrames_;
+        }
+        if (silent_) return;
+        const bool refused = good && refuseTimes_ > 0 && text.starts_with(refusePrefix_);
+        if (refused) --refuseTimes_;
+        if (good && !refused) {
+            if (text == "ST;") {
+                const auto now = std::chrono::steady_clock::now();
+                const double seconds = std::chrono::duration<double>(now - lastStep_).count();
+                lastStep_ = now;
+                model_.step(seconds > 1.0 ? 1.0 : seconds);
+            }
+            answer = SimAnswer(model_, text, parked_);
+        }
+        if (answer.empty()) answer = SimRefusal(text);
+        if (corrupt_ > 0) {
+            --corrupt_;
+            corrupt = true;
+        }
+        showTraffic(text, answer);
+    }
+    reply(answer, corrupt);
+}
+
+void AmpController::reply(const std::string& text, bool corrupt) {
+    char crc[3];
+    uint8_t value = SimCrc8(text);
+    if (corrupt) value ^= 0x5A;
+    std::snprintf(crc, sizeof crc, "%02X", value);
+    const std::string out = std::string(crc) + text;
+    size_t done = 0;
+    while (done < out.size()) {
+        const ssize_t n = ::write(master_.get(), out.data() + done, out.size() - done);
+        if (n <= 0) break;
+        done += static_cast<size_t>(n);
+    }
+}
+
+void AmpController::showTraffic(const std::string& command, const std::string& answer) {
+    if (traffic_ == nullptr) return;
+    const bool poll = command == "ST;" || command == "FM;";
+    if (!poll || pollsShown_ < 40) {
+        if (poll) ++pollsShown_;
+        ErrPrintf(*traffic_, "amp sim: %s -> %s\n", command.c_str(), answer.c_str());
+        return;
+    }
+    ++pollsSince_;
+    const auto now = std::chrono::steady_clock::now();
+    if (now - lastSummary_ >= std::chrono::seconds(2)) {
+        ErrPrintf(*traffic_, "amp sim: ST; FM; polled %d times, last %s -> %s\n", pollsSince_,
+                  command.c_str(), answer.c_str());
+        pollsSince_ = 0;
+        lastSummary_ = now;
+    }
+}
+
+void AmpController::goSilent(bool silent) {
+    std::lock_guard lock(mutex_);
+    silent_ = silent;
+}
+
+void AmpController::corruptNextCrc() {
+    std::lock_guard lock(mutex_);
+    ++corrupt_;
+}
+
+void AmpController::refuse(const std::string& prefix, int times) {
+    std::lock_guard lock(mutex_);
+    refusePrefix_ = prefix;
+    refuseTimes_ = times;
+}
+
+void AmpController::withModel(const std::function<void(AmpModel&)>& change) {
+    std::lock_guard lock(mutex_);
+    change(model_);
+}
+
+void AmpController::transmit(float driveWatts) {
+    withModel([=](AmpModel& m) { m.drive = driveWatts; });
+}
+
+void AmpController::setLoadSwr(float swr) {
+    withModel([=](AmpModel& m) { m.loadSwr = swr < 1 ? 1 : swr; });
+}
+
+void AmpController::setModel120(bool model120) {
+    withModel([=](AmpModel& m) { m.model120 = model120; });
+}
+
+void AmpController::setFrequency(int32_t hz) {
+    withModel([=](AmpModel& m) { m.frequency = hz; });
+}
+
+void AmpController::forceSensor(int sensor, int counts) {
+    if (sensor < 0 || sensor > 1) return;
+    withModel([=](AmpModel& m) { m.forcedCounts[sensor] = counts < 0 ? -1 : counts; });
+}
+
+void AmpController::raiseProtection(uint8_t bits) {
+    withModel([=](AmpModel& m) { m.raiseProtection(bits); });
+}
+
+void AmpController::microReset() {
+    withModel([](AmpModel& m) { m.microReset(); });
+}
+
+std::vector<std::string> AmpController::commands() const {
+    std::lock_guard lock(mutex_);
+    return commands_;
+}
+
+std::vector<std::string> AmpController::frames() const {
+    std::lock_guard lock(mutex_);
+    return frames_;
+}
+
+int AmpController::badFrames() const {
+    std::lock_guard lock(mutex_);
+    return badFrames_;
+}
+
+AmpModel AmpController::model() const {
+    std::lock_guard lock(mutex_);
+    return model_;
+}
+
+bool AmpController::waitForCommands(size_t count, int timeoutMs) const {
+    for (int waited = 0; waited <= timeoutMs; waited += 5) {
+        {
+            std::lock_guard lock(mutex_);
+            if (commands_.size() >= count) return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return false;
+}

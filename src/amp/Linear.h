@@ -1,0 +1,37 @@
+#pragma once
+
+#include <cstdint>
+
+class SerialPort;
+struct Works;
+
+// Thread entry of the amplifier link: the only user of the amplifier port. Sends one command,
+// waits for its one reply, decodes it, and so on while running is not 0. Ends at once, with
+// failCode set, when the port cannot be opened.
+void Linear(Works& works);
+
+// Receive buffer of the reply being read.
+struct LinkReply {
+    static constexpr int kCapacity = 500;
+    char data[kCapacity + 1] = {};
+    int count = 0;
+    void clear() {
+        count = 0;
+        data[0] = '\0';
+    }
+};
+
+// One pass of the state machine on linearProcessStatus: send a command, take one byte of the
+// reply (or count one empty poll of 1 ms), decode a complete reply, or rest while parked.
+void LinearStep(Works& works, SerialPort& port, LinkReply& reply);
+
+// The state after a good reply: normally next, but every queued command first while
+// cmdBurst is set.
+void NextCmdPriority(Works& works, int next);
+
+// A missing, broken or refused reply: the same command again, up to four sends in all; then
+// fault 4 (at most once per hold-off) and back to the status poll.
+void GestRetrayCMD(Works& works);
+
+// Remembers the command about to be sent, for the retries and their messages.
+void LastCmdSent(Works& works, char letter1, char letter2, int number);

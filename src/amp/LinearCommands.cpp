@@ -1,0 +1,210 @@
+#include "amp/LinearCommands.h"
+
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
+#include <string>
+
+#include "core/Works.h"
+
+namespace {
+
+void format(LinearCommand& command, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
+
+void format(LinearCommand& command, const char* fmt, ...) {
+    va_list args;
+    va_start(args, fmt);
+    const int n = std::vsnprintf(command.text, sizeof command.text, fmt, args);
+    va_end(args);
+    command.length = n < 0 ? 0 : std::min(n, static_cast<int>(sizeof command.text) - 1);
+}
+
+void fixed(LinearCommand& command, const char* text) {
+    format(command, "%s", text);
+}
+
+// Bit 1 of the second character of the general settings tells the amplifier whether the
+// unit runs in generic mode; the character is a hex digit.
+std::string withGenericModeBit(const std::string& settings, bool generic) {
+    std::string text = settings;
+    text.resize(10, '0');
+    const char c = text[1];
+    int value = (c >= '0' && c <= '9')   ? c - '0'
+                : (c >= 'A' && c <= 'F') ? c - 'A' + 10
+                : (c >= 'a' && c <= 'f') ? c - 'a' + 10
+                                         : 0;
+    value = generic ? (value | 0x2) : (value & ~0x2);
+    text[1] = "0123456789ABCDEF"[value];
+    return text;
+}
+
+}  // namespace
+
+void SetAttenuatorCMD(int step, LinearCommand& command) {
+    static const char* const kSteps[] = {"AT00;", "AT01;", "AT10;", "AT11;"};
+    fixed(command, kSteps[(step >= 0 && step <= 3) ? step : 0]);
+}
+
+bool IsTunerWordCommand(int number) {
+    return number == 27 || number == 39 || number == 40;
+}
+
+bool BuildLinearCommand(Works& works, int number, LinearCommand& command) {
+    switch (number) {
+        case 0:
+            fixed(command, "VSM;");
+            return true;
+        case 1:
+            fixed(command, "ST;");
+            return true;
+        case 7:
+            format(command, "SA%d;", works.antenna.load() + 1);
+            return true;
+        case 8:
+            fixed(command, "FM;");
+            return true;
+        case 9:
+            format(command, "FA%011lu;", static_cast<unsigned long>(works.freq.load()));
+            return true;
+        case 10:
+            fixed(command, "MT;");
+            return true;
+        case 11:
+            format(command, "MT1%08X;", works.tuneVal.load());
+            return true;
+        case 12:
+            format(command, "FS%01d%04d;", works.FreqSensIn.load(),
+                   works.FreqPeriodTime.load() / 10);
+            return true;
+        case 13:
+            fixed(command, "CPFFFF;");
+            return true;
+        case 14:
+            SetAttenuatorCMD(works.Attenuator, command);
+            return true;
+        case 15:
+            SetAttenuatorCMD(works.AttenuatorTune, command);
+            return true;
+        case 16:
+            SetAttenuatorCMD(3, command);
+            return true;
+        case 17:
+            fixed(command, "MP0;");
+            return true;
+        case 18:
+            fixed(command, "MP1;");
+            return true;
+        case 19:
+            fixed(command, "AB0;");
+            return true;
+        case 20:
+            fixed(command, "AB1;");
+            return true;
+        case 21:
+            format(command, "AN%d;", works.anValue.load());
+            return true;
+        case 22:
+            format(command, "TS%04d%04d%04d%04d;", works.tsPwin.load(), works.tsFwd.load(),
+                   works.tsRefl.load(), works.tsCorrente.load());
+            return true;
+        case 23:
+            format(command, "FN1%03d;", works.fanPct.load());
+            return true;
+        case 24:
+            format(command, "PS%04d%04d%04d%04d;", works.PSpar1.load(), works.PSpar2.load(),
+                   works.PSpar3.load(), works.PSpar4.load());
+            return true;
+        case 27:
+            if (works.ampCalls.LoadTuneFromMEM != nullptr) {
+                works.ampCalls.LoadTuneFromMEM(works, works.antenna);
+            }
+            works.byPassATU = 0;
+            format(command, "MT1%08X;", works.tuneVal.load());
+            return true;
+        case 28:
+            format(command, "SF30000%02x;", works.filterCode.load());
+            return true;
+        case 30:
+            fixed(command, "MR1;");
+            return true;
+        case 32:
+            fixed(command, "MR0;");
+            return true;
+        case 33:
+            format(command, "GM%04d%04d;", works.GMpar1.load(), works.GMpar2.load());
+            return true;
+        case 34:
+            fixed(command, "GS;");
+            return true;
+        case 35: {
+            const std::string settings =
+                withGenericModeBit(works.genSettings.get(), works.ModeWorkIdx == 0);
+            works.genSettings.set(settings);
+            format(command, "GS%s;", settings.c_str());
+            return true;
+        }
+        case 36:
+            fixed(command, "ER0000;");
+            return true;
+        case 37:
+            fixed(command, "ER0001;");
+            return true;
+        case 38:
+            fixed(command, "ER0002;");
+            return true;
+        case 39: {
+            works.byPassATU = 1;
+            const uint32_t word = (works.tuneVal.load() | (1u << 16)) & ~((1u << 18) | (1u << 23));
+            works.tuneVal = word;
+            format(command, "MT1%08X;", word);
+            return true;
+        }
+        case 40:
+            works.byPassATU = 0;
+            works.tuneVal = 0;
+            works.tuneC = 0;
+            works.tuneL = 0;
+            works.tuneVal = 1u << 23;
+            format(command, "MT1%08X;", works.tuneVal.load());
+            return true;
+        default:
+            return false;
+    }
+}
+
+int AfterLinearCommand(Works& works, int number, const LinearCommand& command) {
+    Log& log = *works.sys.log;
+    switch (number) {
+        case 11:
+            works.byPassATU = static_cast<uint8_t>((works.tuneVal.load() >> 16) & 1u);
+            break;
+        case 14:
+        case 15:
+        case 16:
+        case 21:
+        case 24:
+        case 28:
+        case 33:
+            ErrPrintf(log, ">> %s\n", command.text);
+            break;
+        case 19:
+            works.byPassReq = 0;
+            ErrPrintf(log, ">> AB0;\n");
+            break;
+        case 20:
+            works.byPassReq = 1;
+            works.attSel = 4;
+            ErrPrintf(log, ">> AB1;\n");
+            break;
+        case 30:
+            works.updateFlags.fetch_or(0x04);
+            works.screenState = 0;
+            return kLinkParked;
+        case 34:
+            ErrPrintf(log, ">>r: %s\n", command.text);
+            break;
+        default:
+            break;
+    }
+    return kLinkWaitReply;
+}

@@ -1,0 +1,79 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "amp/Temperature.h"
+#include "core/CommandQueue.h"
+#include "support/TestStation.h"
+
+namespace {
+
+class FanTable : public ::testing::Test {
+  protected:
+    int sends() {
+        int n = 0;
+        int32_t command = 0;
+        while (TakeCmdLinear(works, command)) {
+            EXPECT_EQ(command, 23);
+            ++n;
+        }
+        return n;
+    }
+    // One status reply at this temperature; returns the fan speed sent, or -1.
+    int reply(float temp1, float temp2 = 0.0f) {
+        works.temp1 = temp1;
+        works.temp2 = temp2;
+        searchPercentVentola(works);
+        return sends() == 1 ? works.fanPctSent.load() : -1;
+    }
+
+    TestStation station;
+    Works& works = station.works();
+};
+
+TEST_F(FanTable, RowsSkipCommentsAndLineEnds) {
+    station.writeFile("/opt/set/ventola.txt", "; fan table\n30 20\r\n\n45.5\t60.9\n;60 0\n60 100");
+    ReadVentolaFile(works);
+    ASSERT_EQ(works.fanRows.load(), 4);
+    const std::vector<std::pair<float, int>> expected = {{30, 20}, {0, 0}, {45.5f, 60}, {60, 100}};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(works.fanTab[i].temp, expected[i].first) << i;
+        EXPECT_EQ(works.fanTab[i].percent, expected[i].second) << i;
+    }
+    EXPECT_TRUE(station.log().hasProgress("N row Ventola File 4 \n"));
+    EXPECT_TRUE(station.log().hasProgress("->t:45.50: 60 \n"));
+}
+
+TEST_F(FanTable, MissingFileLeavesTheFanAlone) {
+    ReadVentolaFile(works);
+    EXPECT_EQ(works.fanRows.load(), 0);
+    EXPECT_TRUE(station.log().hasProgress("Ventola File not FOUND!!"));
+    EXPECT_TRUE(station.log().hasSystem(kLogError, "can't open /opt/set/ventola.txt"));
+    EXPECT_EQ(reply(70.0f), -1);
+    EXPECT_EQ(works.fanPct.load(), 0);
+}
+
+TEST_F(FanTable, SpeedFollowsTheHotterSensorWithHysteresisOnTheWayDown) {
+    station.writeFile("/opt/set/ventola.txt", "30 20\n45 60\n60 100\n");
+    ReadVentolaFile(works);
+    EXPECT_EQ(reply(25.0f), 20);  // below the first row: its speed, sent at the first reply
+    EXPECT_EQ(reply(25.0f, 50.0f), 60);
+    EXPECT_TRUE(station.log().hasProgress("---> VENTOLA: 60 (50.00°C)\n"));
+    EXPECT_EQ(reply(50.0f), -1);  // unchanged: nothing sent
+    EXPECT_EQ(reply(44.5f), -1);  // wants 20 %, but not yet 1 °C below the 45 °C row
+    EXPECT_EQ(works.fanPct.load(), 20);
+    EXPECT_EQ(reply(44.0f), -1);
+    EXPECT_EQ(reply(43.9f), 20);
+    EXPECT_EQ(reply(70.0f), 100);  // above the last row: full speed
+    EXPECT_EQ(reply(59.0f), -1);
+    EXPECT_EQ(reply(58.9f), 60);
+}
+
+TEST_F(FanTable, TemperatureOfASpeedIsItsFirstRow) {
+    station.writeFile("/opt/set/ventola.txt", "30 20\n45 60\n55 60\n");
+    ReadVentolaFile(works);
+    EXPECT_EQ(SearchTemperatureFromVentola(works, 60), 45.0f);
+    EXPECT_EQ(SearchTemperatureFromVentola(works, 35), 0.0f);
+}
+
+}  // namespace
