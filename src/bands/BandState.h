@@ -7,9 +7,9 @@
 
 // One band of the band table with its switches.
 struct AntennaRow {
-    char band[8] = {};     // name, at most 7 characters
-    int32_t freqLow = 0;   // Hz, inclusive
-    int32_t freqHigh = 0;  // Hz, inclusive
+    char band[8] = {};      // name, at most 7 characters
+    int32_t freqLow = 0;    // Hz, inclusive
+    int32_t freqHigh = 0;   // Hz, inclusive
     uint8_t ampEnable = 0;  // 1 amplifier in line, 0 standby
     uint8_t ant = 0;        // antenna 1..3; 0 leaves the antenna as it is
     uint8_t atuBypass = 0;  // 1 tuner bypassed, 0 tuner from its memory
@@ -25,10 +25,10 @@ struct DefaultBand {
     int32_t freqLow, freqHigh;
 };
 inline constexpr DefaultBand kDefaultBands[kBandRows] = {
-    {"160m", 1800000, 2000000},   {"80m", 3500000, 4000000},    {"60m", 5330500, 5450000},
-    {"40m", 7000000, 7300000},    {"30m", 10100000, 10150000},  {"20m", 14000000, 14350000},
-    {"17m", 18068000, 18168000},  {"15m", 21000000, 21450000},  {"12m", 24890000, 24990000},
-    {"10m", 28000000, 29700000},  {"6m", 50000000, 54000000},
+    {"160m", 1800000, 2000000},  {"80m", 3500000, 4000000},   {"60m", 5330500, 5450000},
+    {"40m", 7000000, 7300000},   {"30m", 10100000, 10150000}, {"20m", 14000000, 14350000},
+    {"17m", 18068000, 18168000}, {"15m", 21000000, 21450000}, {"12m", 24890000, 24990000},
+    {"10m", 28000000, 29700000}, {"6m", 50000000, 54000000},
 };
 
 // A default row: amplifier in standby, antenna 1, tuner bypassed, no attenuation.

@@ -9,7 +9,8 @@
 int SearchConfigRow(Works& works, int32_t freq) {
     const int rows = std::min<int>(works.confRows, static_cast<int>(works.confTab.size()));
     for (int i = 0; i + 1 < rows; ++i) {
-        if (int64_t{works.confTab[i].freqLow} <= freq && freq < int64_t{works.confTab[i + 1].freqLow}) {
+        if (int64_t{works.confTab[i].freqLow} <= freq &&
+            freq < int64_t{works.confTab[i + 1].freqLow}) {
             return i;
         }
     }

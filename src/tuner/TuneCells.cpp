@@ -76,7 +76,8 @@ void LoadTuneFromMEM(Works& works, int antenna) {
     SetI(works, cell.l);
     SetMode(works, cell.mode);
     ReadTnePar(works);
-    ErrPrintf(*works.sys.log, ">>>>>>>>>>>>>>> MEMTUNE: load a Tune for %ld idx:%d -> C %d I %d!!\n",
+    ErrPrintf(*works.sys.log,
+              ">>>>>>>>>>>>>>> MEMTUNE: load a Tune for %ld idx:%d -> C %d I %d!!\n",
               static_cast<long>(freq), index, works.tuneC.load(), works.tuneL.load());
 }
 

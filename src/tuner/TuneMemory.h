@@ -13,9 +13,9 @@ struct Works;
 
 constexpr uint32_t kTuneMaskC = 0x0050D554;
 constexpr uint32_t kTuneMaskL = 0x002A2AAA;
-constexpr uint32_t kTuneModeCL = 0x800000;      // mode 1, capacitor first
-constexpr uint32_t kTuneModeLC = 0x40000;       // mode 2, inductor first
-constexpr uint32_t kTuneModeBypass = 0x10000;   // mode 3, tuner bypassed
+constexpr uint32_t kTuneModeCL = 0x800000;     // mode 1, capacitor first
+constexpr uint32_t kTuneModeLC = 0x40000;      // mode 2, inductor first
+constexpr uint32_t kTuneModeBypass = 0x10000;  // mode 3, tuner bypassed
 constexpr uint32_t kTuneModeMask = 0x850000;
 
 void SetC(Works& works, int capacitor);

@@ -74,8 +74,10 @@ TEST_F(Banks, InterfaceModeSetsTheLinkFlagsAndQueuesTheGeneralSettings) {
         char serialBefore, catBefore, serialAfter, catAfter;
         bool faultCleared;
     } cases[] = {
-        {1, '0', '1', '1', '0', false}, {2, '1', '0', '0', '1', true},
-        {0, '1', '1', '0', '0', true},  {0, '0', '0', '0', '0', false},
+        {1, '0', '1', '1', '0', false},
+        {2, '1', '0', '0', '1', true},
+        {0, '1', '1', '0', '0', true},
+        {0, '0', '0', '0', '0', false},
     };
     InitFaultTable(works);
     works.faultMute = 0;

@@ -45,8 +45,8 @@ TEST_F(Selection, ConfigRowsCoverUpToTheNextRowsStart) {
     const struct {
         int32_t freq;
         int row;
-    } cases[] = {{1799999, -1}, {1800000, 0}, {1999999, 0}, {2000000, 1}, {3499999, 1},
-                 {3500000, -1}, {30000000, -1}};
+    } cases[] = {{1799999, -1}, {1800000, 0},  {1999999, 0},  {2000000, 1},
+                 {3499999, 1},  {3500000, -1}, {30000000, -1}};
     for (const auto& c : cases)
         EXPECT_EQ(SearchConfigRow(works, c.freq), c.row) << c.freq;
     EXPECT_TRUE(station.log().hasProgress("N row Config File 3 \n"));
@@ -147,7 +147,8 @@ TEST_F(Selection, FilterChoice) {
     } cases[] = {
         {7300000, 0x02, true},   // upper bound inside; row 0 (enabled 2) never; row 1 wins
         {7100000, 0x02, false},  // same filter: nothing
-        {1800000, 0x08, true},   {14000000, 0x08, false},  // outside every row: unchanged
+        {1800000, 0x08, true},
+        {14000000, 0x08, false},  // outside every row: unchanged
     };
     for (const auto& c : cases) {
         works.freq = c.freq;

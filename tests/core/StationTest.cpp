@@ -93,8 +93,8 @@ TEST_F(StationRun, StartUpQueuesTheAmplifierCommandsBeforeReadingTheSetup) {
         queued.push_back(command);
     // The list itself (22: the default thresholds, no config.txt), then the general settings
     // of the bank's interface mode.
-    EXPECT_EQ(queued, (std::vector<int32_t>{0, 36, 37, 38, 17, 22, 21, 7, 12, 11, 24, 33, 34, 13,
-                                            32, 35}));
+    EXPECT_EQ(queued,
+              (std::vector<int32_t>{0, 36, 37, 38, 17, 22, 21, 7, 12, 11, 24, 33, 34, 13, 32, 35}));
 }
 
 TEST(MarkerFile, RemovedBetweenRemountsAfterThirtySeconds) {
