@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 
 #include "bands/Bands.h"
@@ -80,6 +81,7 @@ void GestioneAntennaAutomatica(Works& works) {
     // The row is copied and bandRow set under the table's lock: a bank load on another
     // thread lands either before (this pass applies it) or after (it leaves bandRow -1, so
     // the next pass applies it).
+    const int32_t freq = works.freq;
     AntennaRow row;
     int i = -1;
     {
@@ -87,7 +89,7 @@ void GestioneAntennaAutomatica(Works& works) {
         works.bandRow = 100;
         for (int k = 0; k < works.tabAntennaCount && k < kBandRows; ++k) {
             const AntennaRow& r = works.tabAntenna[k];
-            if (r.freqLow <= works.freq && works.freq <= r.freqHigh) {
+            if (r.freqLow <= freq && freq <= r.freqHigh) {
                 row = r;
                 i = k;
                 works.bandRow = k;
@@ -129,9 +131,10 @@ bool SelectionPassDue(Works& works) {
 }
 
 void SelectionPass(Works& works) {
+    const int32_t freq = works.freq;
     if (works.ModeWorkIdx != 0) IncPNTIn_CMDLinear(kCmdFrequency, works);
     SetFilterFromfreq(works);
     SearchCambioSoglie_TS(works);
     GestioneAntennaAutomatica(works);
-    works.lastFreq = works.freq.load();
+    works.lastFreq = freq;
 }
