@@ -138,10 +138,11 @@ void AmpController::showTraffic(const std::string& command, const std::string& a
         return;
     }
     ++pollsSince_;
+    (command == "ST;" ? lastStatus_ : lastFrequency_) = answer;
     const auto now = std::chrono::steady_clock::now();
     if (now - lastSummary_ >= std::chrono::seconds(2)) {
-        ErrPrintf(*traffic_, "amp sim: ST; FM; polled %d times, last %s -> %s\n", pollsSince_,
-                  command.c_str(), answer.c_str());
+        ErrPrintf(*traffic_, "amp sim: ST; FM; polled %d times, last ST; -> %s FM; -> %s\n",
+                  pollsSince_, lastStatus_.c_str(), lastFrequency_.c_str());
         pollsSince_ = 0;
         lastSummary_ = now;
     }

@@ -82,5 +82,6 @@ class AmpController {
     // Idle polls are summed up once in a while instead of one line each.
     int pollsShown_ = 0;
     int pollsSince_ = 0;
+    std::string lastStatus_, lastFrequency_;
     std::chrono::steady_clock::time_point lastSummary_;
 };

@@ -5,11 +5,14 @@
 
 namespace {
 
-// Lock-free, so a signal handler may set it and any thread may read it.
+// Set from a signal handler and from other threads (the simulator's run timer): a lock-free
+// atomic is safe in both places, where a plain sig_atomic_t is a data race between threads.
 std::atomic<int> stopFlag{0};
 static_assert(std::atomic<int>::is_always_lock_free);
 
-extern "C" void onStopSignal(int) { stopFlag.store(1); }
+extern "C" void onStopSignal(int) {
+    stopFlag = 1;
+}
 
 }  // namespace
 
@@ -22,6 +25,12 @@ void InstallStopSignals() {
     sigaction(SIGINT, &action, nullptr);
 }
 
-bool StopRequested() { return stopFlag.load() != 0; }
-void RequestStop() { stopFlag.store(1); }
-void ClearStopRequest() { stopFlag.store(0); }
+bool StopRequested() {
+    return stopFlag != 0;
+}
+void RequestStop() {
+    stopFlag = 1;
+}
+void ClearStopRequest() {
+    stopFlag = 0;
+}
