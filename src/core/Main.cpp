@@ -18,6 +18,7 @@
 #include "platform/StopSignal.h"
 #include "remote/OpusCoders.h"
 #include "remote/RemoteControl.h"
+#include "tuner/TuneMemory.h"
 
 namespace {
 
@@ -152,6 +153,10 @@ int RunStation(Platform& platform) {
     works->wsSendMut = &objects->wsSendMut;
     works->wsLoginMut = &objects->wsLoginMut;
     works->entries = StationEntries();
+    // The link's tuner-word commands recall from the tune memory under the tuner-word lock.
+    works->ampCalls.LoadTuneFromMEM = LoadTuneFromMEM;
+    works->ampCalls.WaitSemaforoTuneval = WaitSemaforoTuneval;
+    works->ampCalls.StopSemaforoTuneval = StopSemaforoTuneval;
     works->mrAck = 0;
     InitGlobalVar(*works);
 
