@@ -122,7 +122,7 @@ int ParseTabConfig(Works& works, std::string_view text, BandTable& table) {
 
 std::string FormatTabConfig(const BandTable& table, int modeWorkIdx) {
     std::string text = modeWorkIdx == 1 ? "!Zib\n" : modeWorkIdx == 2 ? "!817\n" : "!Gen\n";
-    char line[96];
+    char line[160];  // room for any float the file can hold
     for (int i = 0; i < table.count && i < kBandRows; ++i) {
         const AntennaRow& r = table.rows[i];
         std::snprintf(line, sizeof line, "%s %ld %ld %i %i %i %i %2.1f\n", r.band,
