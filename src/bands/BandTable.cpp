@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "bands/Bands.h"
+#include "core/TableText.h"
 #include "core/Works.h"
 #include "platform/Files.h"
 #include "tuner/TuneMemory.h"
@@ -33,14 +34,6 @@ void commit(Works& works, const BandTable& table) {
     std::memcpy(works.tabAntenna, table.rows, sizeof works.tabAntenna);
     works.tabAntennaCount = table.count;
     works.bandRow = -1;
-}
-
-std::string_view nextLine(std::string_view& text) {
-    const size_t eol = text.find('\n');
-    std::string_view line = text.substr(0, eol);
-    text.remove_prefix(eol == std::string_view::npos ? text.size() : eol + 1);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    return line;
 }
 
 bool isBlank(char c) {
@@ -98,7 +91,7 @@ int ParseTabConfig(Works& works, std::string_view text, BandTable& table) {
     int mode = 0;
     int count = 0;
     while (!text.empty() && count < kBandRows) {
-        const std::string line(nextLine(text));
+        const std::string line(NextTableLine(text));
         if (!line.empty() && line[0] == ';') continue;
         if (!line.empty() && line[0] == '!') {
             const std::string_view tag = std::string_view(line).substr(1, 3);

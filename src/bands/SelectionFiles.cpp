@@ -2,6 +2,7 @@
 #include <string>
 
 #include "bands/Selection.h"
+#include "core/TableText.h"
 #include "core/Works.h"
 #include "platform/Files.h"
 
@@ -9,14 +10,6 @@ namespace {
 
 constexpr const char* kConfigFile = "/opt/set/config.txt";
 constexpr const char* kFilterFile = "/opt/set/filter.txt";
-
-std::string_view nextLine(std::string_view& text) {
-    const size_t eol = text.find('\n');
-    std::string_view line = text.substr(0, eol);
-    text.remove_prefix(eol == std::string_view::npos ? text.size() : eol + 1);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    return line;
-}
 
 // Numbers of one line in order; a missing number reads as 0 (and so do all after it).
 class Numbers {
@@ -76,7 +69,7 @@ void ReadConfigFile(Works& works) {
     }
     std::vector<std::string_view> lines;
     for (std::string_view rest = text; !rest.empty();) {
-        const std::string_view line = nextLine(rest);
+        const std::string_view line = NextTableLine(rest);
         if (line.empty() || line[0] != ';') lines.push_back(line);
     }
     ErrPrintf(log, "N row Config File %d \n", static_cast<int>(lines.size()));
@@ -116,7 +109,7 @@ void LoadTabFiltri(Works& works) {
     }
     int count = 0;
     for (std::string_view rest = text; !rest.empty() && count < kFilterRows;) {
-        const std::string_view line = nextLine(rest);
+        const std::string_view line = NextTableLine(rest);
         if (!line.empty() && line[0] == ';') continue;
         Numbers n(line);
         FilterRow& row = works.tabFiltri[count];

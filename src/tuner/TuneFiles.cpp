@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "core/SettingsFolder.h"
+#include "core/TableText.h"
 #include "core/Works.h"
 #include "platform/Files.h"
 #include "tuner/TuneMemory.h"
@@ -16,14 +17,6 @@ long nextNumber(const char*& cursor) {
     const long value = std::strtol(cursor, &end, 10);
     cursor = end;
     return value;
-}
-
-std::string_view nextLine(std::string_view& text) {
-    const size_t eol = text.find('\n');
-    std::string_view line = text.substr(0, eol);
-    text.remove_prefix(eol == std::string_view::npos ? text.size() : eol + 1);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    return line;
 }
 
 }  // namespace
@@ -49,7 +42,7 @@ bool WriteTableFile(Works& works, const std::string& path, std::string_view cont
 TuneTable ParseTabAtu(Works& works, std::string_view text) {
     TuneTable cells(kTuneCells);
     while (!text.empty()) {
-        const std::string line(nextLine(text));
+        const std::string line(NextTableLine(text));
         if (line.empty() || line[0] == ';') continue;
         const char* cursor = line.c_str();
         const char* start = cursor;
