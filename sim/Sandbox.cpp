@@ -71,6 +71,20 @@ bool installPanelFiles(const std::string& base) {
     return true;
 }
 
+// The example tables beside the program (band table, tune memories, config.txt, filter.txt of
+// bank 1) go into the settings folder where the folder has none of its own.
+bool installExampleTables(const std::string& base) {
+    std::error_code error;
+    const fs::path tables = fs::path(programFolder()) / "sandbox-tables";
+    if (!fs::is_directory(tables, error)) return true;  // nothing to add
+    for (const fs::directory_entry& entry : fs::directory_iterator(tables, error)) {
+        const fs::path target = fs::path(base) / "opt/set" / entry.path().filename();
+        fs::copy_file(entry.path(), target, fs::copy_options::skip_existing, error);
+        if (error) return false;
+    }
+    return !error;
+}
+
 }  // namespace
 
 std::string PrepareSandbox(const std::string& root) {
@@ -84,6 +98,7 @@ std::string PrepareSandbox(const std::string& root) {
     const std::string fanTable = base + "/opt/set/ventola.txt";
     if (!fs::exists(fanTable, error) && !ReplaceFileDurably(fanTable, kExampleFanTable)) return {};
     if (!installPanelFiles(base)) return {};
+    if (!installExampleTables(base)) return {};
     // The installation's start scripts leave this marker; the station removes it after 30 s.
     UniqueFd marker(::open((base + "/opt/good").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644));
     return base;

@@ -4,6 +4,8 @@
 #include <mutex>
 
 #include "amp/Temperature.h"
+#include "bands/Bands.h"
+#include "bands/Selection.h"
 #include "core/CommandQueue.h"
 #include "core/Setup.h"
 #include "core/SetupRecord.h"
@@ -20,6 +22,7 @@
 #include "platform/StopSignal.h"
 #include "remote/OpusCoders.h"
 #include "remote/RemoteControl.h"
+#include "tuner/TuneMemory.h"
 
 namespace {
 
@@ -83,12 +86,15 @@ void StartStation(Works& works) {
     CntNetMask = 3;
     CntGateway = 3;
 
+    ReadConfigFile(works);
     InitMicroCmd(works);
     ReadVentolaFile(works);
+    LoadTabFiltri(works);
     readSetup(works);
     // The fault texts and flags must be in place before the link can raise a fault: a fault
     // added with an empty definition would not trip the protection path.
     InitFaultTable(works);
+    LoadAllBankTable(works, works.NumBanco);
     ErrPrintf(log, "ModeWorkIdx %i \n", works.ModeWorkIdx.load());
     LoadStationFonts(works);
 
@@ -182,6 +188,10 @@ int RunStation(Platform& platform) {
     works->wsSendMut = &objects->wsSendMut;
     works->wsLoginMut = &objects->wsLoginMut;
     works->entries = StationEntries();
+    // The link's tuner-word commands recall from the tune memory under the tuner-word lock.
+    works->ampCalls.LoadTuneFromMEM = LoadTuneFromMEM;
+    works->ampCalls.WaitSemaforoTuneval = WaitSemaforoTuneval;
+    works->ampCalls.StopSemaforoTuneval = StopSemaforoTuneval;
     works->mrAck = 0;
     InitGlobalVar(*works);
 

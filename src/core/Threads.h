@@ -22,6 +22,9 @@ struct ThreadEntries {
     ThreadEntry CatSerial = nullptr;
     ThreadEntry ZIBRead = nullptr;
     ThreadEntry timer = nullptr;
+    // Not a thread: the threshold step of the start-up command list, which belongs to the
+    // frequency selection above the core (and runs again after a micro reset).
+    ThreadEntry SearchCambioSoglie_TS = nullptr;
 };
 
 // One started thread: its handle, and whether its body is still running, so that a restart

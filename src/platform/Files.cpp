@@ -89,3 +89,7 @@ bool AppendToFile(const std::string& path, std::string_view header, std::string_
     if (created && !writeAll(file.get(), header)) return false;
     return writeAll(file.get(), text);
 }
+
+bool RemoveFileIfPresent(const std::string& path) {
+    return ::unlink(path.c_str()) == 0 || errno == ENOENT;
+}

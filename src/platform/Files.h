@@ -26,3 +26,6 @@ bool ReadWholeFile(const std::string& path, std::string& content);
 // Appends text to a file, creating it when missing. With header, a new file starts with it.
 // A log line lost to a power cut costs only that line, so no flush to the disk.
 bool AppendToFile(const std::string& path, std::string_view header, std::string_view text);
+
+// Removes a file as "rm -f" would: a file that is not there is no error.
+bool RemoveFileIfPresent(const std::string& path);

@@ -2,6 +2,20 @@
 
 #include <atomic>
 #include <cstdint>
+#include <mutex>
+
+#include "core/LockedText.h"
+
+// One remembered tuner setting of the tune memory.
+struct TuneCell {
+    uint8_t valid = 0;  // 0 = empty
+    uint8_t mode = 0;   // network mode 0..3
+    uint16_t l = 0;     // inductor step
+    uint16_t c = 0;     // capacitor step
+};
+
+constexpr int kTuneAntennas = 3;
+constexpr int kTuneCells = 5000;
 
 // Fields of the antenna tuner: the search state and the tuner word in force.
 struct TunerState {
@@ -19,4 +33,14 @@ struct TunerState {
     std::atomic<int32_t> tuneC{0};
     std::atomic<int32_t> tuneL{0};
     std::atomic<uint8_t> tuneMode{0};
+    LockedText<4> ModeTuneDebug;  // network mode on the debug line: "CL", "LC", "BP"
+
+    // Serialises the tuner-word commands of the link against the manual keys: 0 free, 1 held.
+    std::atomic<int32_t> semTuneval{0};
+
+    // Tune memory of the current bank, one table per antenna. The link recalls from it while
+    // the panel stores into it and bank operations reload it; tabAtuMut is held only inside
+    // the tune memory functions, never while a file is written.
+    std::mutex tabAtuMut;
+    TuneCell tabAtu[kTuneAntennas][kTuneCells];
 };

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "bands/Selection.h"
 #include "core/PassPhrase.h"
 #include "core/StartupThreads.h"
 #include "core/Threads.h"
@@ -25,6 +26,7 @@ class StationRun : public ::testing::Test {
         station.writeFile(kPassPhrasePath, "x\n");
         works.entries.Linear = untilStopped;
         works.entries.Wsocket = untilStopped;
+        works.entries.SearchCambioSoglie_TS = SearchCambioSoglie_TS;
     }
     void TearDown() override { ClearStopRequest(); }
 
@@ -89,7 +91,10 @@ TEST_F(StationRun, StartUpQueuesTheAmplifierCommandsBeforeReadingTheSetup) {
     std::vector<int32_t> queued;
     while (TakeCmdLinear(works, command))
         queued.push_back(command);
-    EXPECT_EQ(queued, (std::vector<int32_t>{0, 36, 37, 38, 17, 21, 7, 12, 11, 24, 33, 34, 13, 32}));
+    // The list itself (22: the default thresholds, no config.txt), then the general settings
+    // of the bank's interface mode.
+    EXPECT_EQ(queued,
+              (std::vector<int32_t>{0, 36, 37, 38, 17, 22, 21, 7, 12, 11, 24, 33, 34, 13, 32, 35}));
 }
 
 TEST(MarkerFile, RemovedBetweenRemountsAfterThirtySeconds) {

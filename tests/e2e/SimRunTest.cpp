@@ -109,6 +109,20 @@ TEST(Simulator, KeepsThePanelAsAPicture) {
     EXPECT_EQ(run.output.find("FreeType: file error"), std::string::npos);
 }
 
+TEST(Simulator, SandboxStartsWithTheExampleTablesAndReadsThem) {
+    TempRoot root;
+    const SimRun run = runSim({"--root", root.path(), "--for", "1"}, -1);
+    ASSERT_TRUE(WIFEXITED(run.status)) << run.output;
+    for (const char* name : {"antenna_b1.txt", "atu_ant1_b1.txt", "config.txt", "filter.txt"}) {
+        std::string table;
+        EXPECT_TRUE(ReadWholeFile(root.path() + "/opt/set/" + name, table)) << name;
+    }
+    EXPECT_NE(run.output.find("N row Config File 12 \n"), std::string::npos);
+    EXPECT_NE(run.output.find("Filter 7 29700001,54000000,1\n"), std::string::npos);
+    EXPECT_NE(run.output.find("ModeWorkIdx 0 \n"), std::string::npos);
+    EXPECT_EQ(run.output.find("Error Reinit antenna"), std::string::npos);
+}
+
 TEST(Simulator, RejectsUnknownArguments) {
     const SimRun run = runSim({"--speed", "2"}, -1);
     ASSERT_TRUE(WIFEXITED(run.status));

@@ -1,0 +1,106 @@
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+
+#include "core/SettingsFolder.h"
+#include "core/TableText.h"
+#include "core/Works.h"
+#include "platform/Files.h"
+#include "tuner/TuneMemory.h"
+
+namespace {
+
+// Next decimal number of a line; a missing one reads as 0 and leaves the cursor.
+long nextNumber(const char*& cursor) {
+    char* end = nullptr;
+    const long value = std::strtol(cursor, &end, 10);
+    cursor = end;
+    return value;
+}
+
+}  // namespace
+
+std::string AtuFileName(int bank, int antenna) {
+    char name[48];
+    if (bank >= 1 && bank <= 19) {
+        std::snprintf(name, sizeof name, "/opt/set/atu_ant%d_b%d.txt", antenna + 1, bank);
+    } else {
+        std::snprintf(name, sizeof name, "/opt/set/atu_ant%d.txt", antenna + 1);
+    }
+    return name;
+}
+
+bool WriteTableFile(Works& works, const std::string& path, std::string_view content) {
+    const SettingsWrite result = WriteSettingsFile(works, path, content);
+    if (result == SettingsWrite::NotMounted) {
+        ErrPrintf(*works.sys.log, "can't mount rw /opt/set/ error %d", errno);
+    }
+    return result == SettingsWrite::Written;
+}
+
+TuneTable ParseTabAtu(Works& works, std::string_view text) {
+    TuneTable cells(kTuneCells);
+    while (!text.empty()) {
+        const std::string line(NextTableLine(text));
+        if (line.empty() || line[0] == ';') continue;
+        const char* cursor = line.c_str();
+        const char* start = cursor;
+        const long index = nextNumber(cursor);
+        if (cursor == start) continue;  // no index: nothing to store
+        if (index < 0 || index >= kTuneCells) {
+            ErrPrintf(*works.sys.log, "LoadTabAtu Errore idx\n");
+            continue;
+        }
+        nextNumber(cursor);  // the frequency column is for the reader only
+        TuneCell& cell = cells[index];
+        cell.valid = static_cast<uint8_t>(nextNumber(cursor));
+        cell.mode = static_cast<uint8_t>(nextNumber(cursor));
+        cell.l = static_cast<uint16_t>(nextNumber(cursor));
+        cell.c = static_cast<uint16_t>(nextNumber(cursor));
+    }
+    return cells;
+}
+
+std::string FormatTabAtu(const TuneTable& cells) {
+    std::string text;
+    char line[96];
+    for (int i = 0; i < static_cast<int>(cells.size()) && i < kTuneCells; ++i) {
+        const TuneCell& cell = cells[i];
+        if (cell.valid == 0) continue;
+        std::snprintf(line, sizeof line, "%i %ld %i %i %i %i\n", i, AtuFreqfromIdx(i), cell.valid,
+                      cell.mode, static_cast<int16_t>(cell.l), static_cast<int16_t>(cell.c));
+        text += line;
+    }
+    return text;
+}
+
+TuneTable ReadTuneTableFile(Works& works, int bank, int antenna) {
+    std::string text;
+    if (!ReadWholeFile(works.sys.paths.of(AtuFileName(bank, antenna)), text)) {
+        return TuneTable(kTuneCells);
+    }
+    return ParseTabAtu(works, text);
+}
+
+void SaveTuneTableFile(Works& works, int bank, int antenna, const TuneTable& cells) {
+    ErrPrintf(*works.sys.log, "SaveTabAtu Bank%i , antenna %i\n", bank, antenna);
+    WriteTableFile(works, AtuFileName(bank, antenna), FormatTabAtu(cells));
+}
+
+void LoadTabAtu(Works& works, int bank, int antenna) {
+    if (antenna < 0 || antenna >= kTuneAntennas) return;
+    const TuneTable cells = ReadTuneTableFile(works, bank, antenna);
+    std::lock_guard lock(works.tabAtuMut);
+    std::copy(cells.begin(), cells.end(), works.tabAtu[antenna]);
+}
+
+void SaveTabAtu(Works& works, int bank, int antenna) {
+    if (antenna < 0 || antenna >= kTuneAntennas) return;
+    TuneTable cells;
+    {
+        std::lock_guard lock(works.tabAtuMut);
+        cells.assign(works.tabAtu[antenna], works.tabAtu[antenna] + kTuneCells);
+    }
+    SaveTuneTableFile(works, bank, antenna, cells);
+}

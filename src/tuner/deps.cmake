@@ -1,0 +1,1 @@
+target_link_libraries(zib_tuner PUBLIC zib_core)

@@ -1,0 +1,1 @@
+target_link_libraries(bands_tests PRIVATE zib_sim)

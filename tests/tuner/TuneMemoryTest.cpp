@@ -1,0 +1,150 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "support/TestStation.h"
+#include "tuner/TuneMemory.h"
+
+namespace {
+
+class TuneMemory : public ::testing::Test {
+  protected:
+    void SetUp() override { works.running = 1; }
+
+    void store(int index, int c, int l, int mode, int antenna = 0) {
+        TuneCell cell;
+        cell.valid = 1;
+        cell.mode = static_cast<uint8_t>(mode);
+        cell.c = static_cast<uint16_t>(c);
+        cell.l = static_cast<uint16_t>(l);
+        SaveTuneValsuTabRam(cell, index, antenna, works);
+    }
+
+    TestStation station;
+    Works& works = station.works();
+};
+
+TEST_F(TuneMemory, RecallTakesTheNearestCellAndTiesGoToTheLowerIndex) {
+    store(3116, 100, 20, 1);
+    store(3120, 200, 30, 2);
+    works.freq = 14075000;  // index 3118, two steps from both
+    LoadTuneFromMEM(works, 0);
+    EXPECT_EQ(works.tuneC, 100);
+    EXPECT_EQ(works.tuneL, 20);
+    EXPECT_EQ(works.tuneVal.load() & kTuneModeMask, kTuneModeCL);
+    EXPECT_TRUE(station.log().hasProgress(
+        ">>>>>>>>>>>>>>> MEMTUNE: load a Tune for 14075000 idx:3116 -> C 100 I 20!!\n"));
+
+    works.freq = 14090000;  // index 3119: 3120 is nearer
+    LoadTuneFromMEM(works, 0);
+    EXPECT_EQ(works.tuneC, 200);
+    EXPECT_EQ(works.tuneVal.load() & kTuneModeMask, kTuneModeLC);
+}
+
+TEST_F(TuneMemory, NothingIsBorrowedFromAnotherSegment) {
+    store(3145, 100, 20, 1);  // first index of segment 12, just above 20 m
+    store(3109, 100, 20, 1);  // last of segment 10
+    works.freq = 14075000;
+    works.tuneVal = kTuneModeLC | 0x22;
+    int32_t lower = 0, upper = 0;
+    int first = 0, end = 0;
+    const int index = AtuIdxSearch(works.freq, lower, upper, first, end);
+    EXPECT_EQ(SearchBestTune(works, index, first, end, 0), -1);
+    EXPECT_EQ(EsisteTuneValInTabRam(works, index, first, end, 0), 1);
+    LoadTuneFromMEM(works, 0);
+    EXPECT_EQ(works.tuneVal.load(), kTuneModeLC | 0x22);
+    EXPECT_EQ(EsisteTuneValInTabRam(works, index, first, end, 1), 1);  // other antenna
+}
+
+TEST_F(TuneMemory, CellsOutsideTheTableAreIgnored) {
+    store(5000, 1, 1, 1);
+    store(-1, 1, 1, 1);
+    store(10, 1, 1, 1, 3);
+    TuneCell cell;
+    LoadTuneValFromTabRam(cell, 5000, 0, works);
+    EXPECT_EQ(cell.valid, 0);
+    LoadTuneValFromTabRam(cell, 10, 3, works);
+    EXPECT_EQ(cell.valid, 0);
+}
+
+TEST_F(TuneMemory, FileLineWithBypassModeRecallsCapacitorFirst) {
+    station.writeFile("/opt/set/atu_ant2_b7.txt", "; memory\n3117 14070000 1 3 40 120\r\n");
+    LoadTabAtu(works, 7, 1);
+    {
+        std::lock_guard lock(works.tabAtuMut);
+        EXPECT_EQ(works.tabAtu[1][3117].mode, 3);  // stored as read
+    }
+    works.freq = 14070000;
+    LoadTuneFromMEM(works, 1);
+    EXPECT_EQ(works.tuneVal.load() & kTuneModeMask, kTuneModeCL);
+    EXPECT_EQ(works.tuneC, 120);
+    EXPECT_EQ(works.tuneL, 40);
+    EXPECT_EQ(works.byPassATU, 0);
+}
+
+TEST_F(TuneMemory, WholeFileIsReadAndBadIndexesAreSkipped) {
+    std::string text;
+    for (int i = 0; i < 30; ++i)
+        text += std::to_string(2100 + i) + " 0 1 2 " + std::to_string(i) + " 7\n";
+    text += "5000 0 1 1 1 1\n-4 0 1 1 1 1\n";
+    station.writeFile("/opt/set/atu_ant1.txt", text);
+    store(10, 1, 1, 1);  // an old cell goes with the reload
+    LoadTabAtu(works, 0, 0);
+    std::lock_guard lock(works.tabAtuMut);
+    int stored = 0;
+    for (const TuneCell& cell : works.tabAtu[0])
+        stored += cell.valid != 0;
+    EXPECT_EQ(stored, 30);
+    EXPECT_EQ(works.tabAtu[0][2129].l, 29);
+    EXPECT_TRUE(station.log().hasProgress("LoadTabAtu Errore idx\n"));
+}
+
+TEST_F(TuneMemory, MissingFileEmptiesTheTable) {
+    store(3117, 1, 1, 1);
+    LoadTabAtu(works, 4, 0);
+    TuneCell cell;
+    LoadTuneValFromTabRam(cell, 3117, 0, works);
+    EXPECT_EQ(cell.valid, 0);
+}
+
+TEST_F(TuneMemory, StoreAtTheTopOfSixMetresWritesItsLine) {
+    works.freq = 54000000;
+    works.tuneVal = kTuneModeLC;
+    SetC(works, 300);
+    SetI(works, 12);
+    InsertTuneToMem(works, 3, 2);
+    EXPECT_EQ(station.readFile("/opt/set/atu_ant3_b3.txt"), "4649 54000000 1 2 12 300\n");
+    EXPECT_TRUE(station.log().hasProgress("-------------- Save TuneVal C:300, L:12, M:2\n"));
+    EXPECT_EQ(station.shell().commands(),
+              (std::vector<std::string>{"mount -o remount defaults,rw /opt/set",
+                                        "mount -v -n -o remount -r /opt/set"}));
+
+    // And it comes back from the file as it was stored.
+    LoadTabAtu(works, 3, 2);
+    TuneCell cell;
+    LoadTuneValFromTabRam(cell, 4649, 2, works);
+    EXPECT_EQ(cell.c, 300);
+    EXPECT_EQ(cell.l, 12);
+}
+
+TEST_F(TuneMemory, FailedRemountWritesNothingAndKeepsTheCell) {
+    station.writeFile("/opt/set/atu_ant1_b2.txt", "2100 7000000 1 1 5 5\n");
+    station.shell().answer("mount -o remount defaults,rw /opt/set", {1, 30, ""});
+    works.freq = 7000000;
+    works.tuneVal = kTuneModeCL;
+    SetC(works, 9);
+    InsertTuneToMem(works, 2, 0);
+    EXPECT_EQ(station.readFile("/opt/set/atu_ant1_b2.txt"), "2100 7000000 1 1 5 5\n");
+    EXPECT_TRUE(station.log().hasSystem(kLogError, "can't mount rw /opt/set/ error 30"));
+    TuneCell cell;
+    LoadTuneValFromTabRam(cell, 2100, 0, works);
+    EXPECT_EQ(cell.c, 9);
+}
+
+TEST_F(TuneMemory, FileNamesPerBankAndAntenna) {
+    EXPECT_EQ(AtuFileName(0, 0), "/opt/set/atu_ant1.txt");
+    EXPECT_EQ(AtuFileName(7, 1), "/opt/set/atu_ant2_b7.txt");
+    EXPECT_EQ(AtuFileName(20, 2), "/opt/set/atu_ant3.txt");
+}
+
+}  // namespace
