@@ -167,6 +167,37 @@ TEST(TunerModel, ANetworkMatchesWhatItShouldAndBypassShowsTheAntenna) {
     EXPECT_LT(bruteForce(load, hz, 2, 2).swr, 1.1);
 }
 
+TEST(TunerModel, TheAmplifierReportsTheNetworksSwrAndTripsOnItAtPower) {
+    AmpModel m;
+    m.tunerLoad = true;
+    m.antenna = 3;  // the long wire
+    m.frequency = 18100000;
+    m.standby = false;
+    m.drive = 2;            // 24 W forward
+    m.tunerWord = 0x10000;  // bypass: the wire's 1601 - j1127 Ω
+    EXPECT_GT(m.outputSwr(), 30.0f);
+    m.step(0.01);
+    EXPECT_TRUE(m.stat1() & 0x02);  // reflected counts above the threshold
+    m.clearProtections();
+    // Shunt C 2, series L 49, inductor first: the grid's best point.
+    TestStation station;
+    Works& w = station.works();
+    SetC(w, 2);
+    SetI(w, 49);
+    SetMode(w, 2);
+    const uint32_t word = w.tuneVal;
+    m.tunerWord = word;
+    EXPECT_LT(m.outputSwr(), 1.4f);
+    m.step(0.01);
+    EXPECT_FALSE(m.stat1() & 0x02);
+    const float rho = (m.outputSwr() - 1) / (m.outputSwr() + 1);
+    EXPECT_NEAR(m.reflectedW(), rho * rho * m.forwardW(), 1e-4);
+    // The fixed load of the older scripts still works.
+    m.tunerLoad = false;
+    m.loadSwr = 3;
+    EXPECT_FLOAT_EQ(m.outputSwr(), 3.0f);
+}
+
 struct Load {
     AntennaKind kind;
     int32_t hz;
