@@ -153,14 +153,21 @@ TEST_F(AutoTune, TheSweepsVisitBothNetworksAndEndOnTheBestWord) {
 
 struct LimitCase {
     float target;
+    float swr;  // every reading
     int fault;
+    bool maxSwr;  // fault 18 as well
 };
 
 TEST_F(AutoTune, TheReadingLimitCountsReadingsOnlyAndRaisesItsFault) {
-    for (const LimitCase c : {LimitCase{0.0f, 12}, LimitCase{1.1f, 13}}) {
-        SCOPED_TRACE(c.fault);
-        DeleteErrore(works, 12);
-        DeleteErrore(works, 13);
+    const LimitCase cases[] = {
+        {0.0f, 1.0f, 12, false},  // no target: even a perfect match runs on
+        {1.1f, 3.0f, 13, false},
+        {1.1f, 7.0f, 13, true},
+    };
+    for (const LimitCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.target << " " << c.swr);
+        for (int code : {12, 13, 18})
+            DeleteErrore(works, code);
         works.SWRescAutoTune = c.target;
         works.AutoTuneMaxCicli = 4;  // 100
         ASSERT_TRUE(StartAutotune(works));
@@ -172,14 +179,18 @@ TEST_F(AutoTune, TheReadingLimitCountsReadingsOnlyAndRaisesItsFault) {
         TuneTask(works);
         ASSERT_EQ(works.tuneStep, 3);
         for (int i = 0; i < 101; ++i)
-            reading(3.0f);
+            reading(c.swr);
         EXPECT_EQ(works.tuneState, 1);
         EXPECT_EQ(ExistError(works, c.fault), 0);
-        reading(3.0f);  // finds 101 recorded readings: ends instead of stepping
+        const uint32_t first = vTuneParam[9].tuneVal;  // not the best: readings are equal
+        reading(c.swr);  // finds 101 recorded readings: ends instead of stepping
         EXPECT_EQ(works.tuneState, 0);
         EXPECT_EQ(ExistError(works, c.fault), 1);
-        EXPECT_EQ(ExistError(works, 18), 0);  // the best, 3.0, is within 6.0
+        EXPECT_EQ(ExistError(works, 18), c.maxSwr ? 1 : 0);
         EXPECT_FALSE(stored());
+        // The best (the earliest of equal readings: C 0, L 0) is back in force.
+        EXPECT_EQ(works.tuneVal, kTuneModeCL);
+        EXPECT_NE(first, kTuneModeCL);
         // Attenuator back, then the protection on.
         EXPECT_EQ(drain(), (std::vector<int32_t>{14, 18, 16}));
     }
