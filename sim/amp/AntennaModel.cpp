@@ -31,10 +31,11 @@ std::complex<double> AntennaImpedance(AntennaKind kind, int32_t hz) {
             // Monopole: z0 = 60 (ln(2h/a) - 1) with a 10 mm tube; 8 Ω of ground loss.
             return lineAntenna(f, 4.0, 341.0, 36.5, 8.0, 0.05);
         case AntennaKind::kDipole:
-            // Each leg 10.05 m, 2 m above ground: the ground brings the mean line impedance
-            // of the legs down to about 600 Ω.
+            // Each leg 10.05 m: centre-fed, resonant near 7.1 MHz with the end effect; the
+            // legs taken as a line of about 600 Ω.
             return lineAntenna(f, 10.05, 600.0, 70.0, 2.0, 0.03);
         case AntennaKind::kLongWire:
+            // Fed at one end against a few radials: 15 Ω of ground loss.
             return lineAntenna(f, 25.0, 450.0, 36.5, 15.0, 0.02);
     }
     return {50.0, 0.0};
@@ -47,6 +48,7 @@ const char* AntennaName(AntennaKind kind) {
         case AntennaKind::kDipole:
             return "40 m dipole";
         case AntennaKind::kLongWire:
+            // Fed at one end against a few radials: 15 Ω of ground loss.
             return "25 m long wire";
     }
     return "?";
