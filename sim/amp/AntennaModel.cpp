@@ -31,8 +31,8 @@ std::complex<double> AntennaImpedance(AntennaKind kind, int32_t hz) {
             // Monopole: z0 = 60 (ln(2h/a) - 1) with a 10 mm tube; 8 Ω of ground loss.
             return lineAntenna(f, 4.0, 341.0, 36.5, 8.0, 0.05);
         case AntennaKind::kDipole:
-            // Each leg 10.05 m: centre-fed, resonant near 7.1 MHz with the end effect; the
-            // legs taken as a line of about 600 Ω.
+            // Each leg 10.05 m, a quarter wave at 7.46 MHz (65 - j44 Ω at 7.1 MHz); the legs
+            // taken as a line of about 600 Ω.
             return lineAntenna(f, 10.05, 600.0, 70.0, 2.0, 0.03);
         case AntennaKind::kLongWire:
             // Fed at one end against a few radials: 15 Ω of ground loss.
