@@ -18,7 +18,7 @@ void sendCommand(Works& works, SerialPort& port, LinkReply& reply, int number) {
     LinearCommand command;
     if (!BuildLinearCommand(works, number, command)) {
         // A number that is no command would hold the link in a state that does nothing.
-        LogPrintf(*works.sys.log, kLogError, "Linear: command %d unknown, back to status", number);
+        LogPrintf(*works.sys.log, kLogError, "Linear: command %d not sent, back to status", number);
         linearProcessStatus = kLinkStatusPoll;
         return;
     }

@@ -24,18 +24,11 @@ void fixed(LinearCommand& command, const char* text) {
 }
 
 // Bit 1 of the second character of the general settings tells the amplifier whether the
-// unit runs in generic mode; the character is a hex digit.
-std::string withGenericModeBit(const std::string& settings, bool generic) {
-    std::string text = settings;
-    text.resize(10, '0');
-    const char c = text[1];
-    int value = (c >= '0' && c <= '9')   ? c - '0'
-                : (c >= 'A' && c <= 'F') ? c - 'A' + 10
-                : (c >= 'a' && c <= 'f') ? c - 'a' + 10
-                                         : 0;
-    value = generic ? (value | 0x2) : (value & ~0x2);
-    text[1] = "0123456789ABCDEF"[value];
-    return text;
+// unit runs in generic mode.
+std::string withGenericModeBit(std::string settings, bool generic) {
+    const char c = settings[1];
+    settings[1] = static_cast<char>(generic ? (c | 0x02) : (c & ~0x02));
+    return settings;
 }
 
 }  // namespace
@@ -137,8 +130,14 @@ bool BuildLinearCommand(Works& works, int number, LinearCommand& command) {
             fixed(command, "GS;");
             return true;
         case 35: {
-            const std::string settings =
-                withGenericModeBit(works.genSettings.get(), works.ModeWorkIdx == 0);
+            // Settings that were never read whole from the amplifier are not written back.
+            const std::string read = works.genSettings.get();
+            if (read.size() != 10) {
+                LogPrintf(*works.sys.log, kLogError, "Linear: general settings not read (%s)",
+                          read.c_str());
+                return false;
+            }
+            const std::string settings = withGenericModeBit(read, works.ModeWorkIdx == 0);
             works.genSettings.set(settings);
             format(command, "GS%s;", settings.c_str());
             return true;

@@ -43,6 +43,7 @@ TEST(LinearCommands, TextsCarryTheValuesOfTheMomentTheyAreSent) {
         {35, [](Works& w) { w.ModeWorkIdx = 1, w.genSettings.set("0F00000000"); }, "GS0D00000000;"},
         {39, [](Works& w) { w.tuneVal = 0x00841234; }, "MT100011234;"},
         {40, [](Works& w) { w.tuneVal = 0x00001234, w.tuneC = 5; }, "MT100800000;"},
+        {35, [](Works& w) { w.genSettings.set("01234"); }, "(none)"},  // never read whole
         {5, nullptr, "(none)"},
         {29, nullptr, "(none)"},
     };

@@ -51,6 +51,7 @@ class LinkBench {
     Works& works() { return *works_; }
     CapturedLog& log() { return *log_; }
     AmpController& amp() { return amp_; }
+    const std::string& root() const { return root_.path(); }
 
     bool start() {
         if (!amp_.start()) return false;

@@ -205,15 +205,30 @@ TEST(Link, ReadingsFollowTheSimulatedAmplifier) {
     EXPECT_EQ(w.ampStat1 & 0x09, 0x01);  // transmitting, not in standby
 }
 
-TEST(Link, PortThatCannotBeOpenedEndsTheThreadWithItsFailure) {
-    LinkBench bench;
-    Works& w = bench.works();
-    w.setup->setText(setup_pos::LinPort, 13, "/dev/ttyNONE");
-    Linear(w);  // returns at once
-    EXPECT_EQ(w.failCode, 1);
-    EXPECT_EQ(w.failMsg.get(), "Linear: Unable to open device /dev/ttyNONE");
-    EXPECT_TRUE(bench.log().hasSystem(kLogError, "Unable to open device /dev/ttyNONE"));
-    EXPECT_TRUE(bench.log().hasSystem(kLogInfo, "Init Linear Port /dev/ttyNONE"));
+TEST(Link, PortThatCannotBeOpenedOrSetUpEndsTheThreadWithItsFailure) {
+    struct Case {
+        const char* device;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"/dev/ttyNONE", "Unable to open device /dev/ttyNONE"},
+        {"/dev/notatty", "Unable to set comm port /dev/notatty"},  // a plain file
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.device);
+        LinkBench bench;
+        Works& w = bench.works();
+        std::FILE* plain = std::fopen((bench.root() + "/dev/notatty").c_str(), "w");
+        ASSERT_NE(plain, nullptr);
+        std::fclose(plain);
+        w.setup->setText(setup_pos::LinPort, 13, c.device);
+        Linear(w);  // returns at once: no port, no loop
+        EXPECT_EQ(w.failCode, 1);
+        EXPECT_EQ(w.failMsg.get(), std::string("Linear: ") + c.message);
+        EXPECT_TRUE(bench.log().hasSystem(kLogError, c.message));
+        EXPECT_TRUE(bench.log().hasProgress(std::string(c.message) + "\n"));
+        EXPECT_TRUE(bench.log().hasSystem(kLogInfo, std::string("Init Linear Port ") + c.device));
+    }
 }
 
 }  // namespace
