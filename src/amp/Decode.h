@@ -22,7 +22,8 @@ float SearchK(Works& works, int type);
 template <class Row>
 float SearchKInRows(const Row* rows, int count, int32_t freq, int type) {
     for (int i = 0; i + 1 < count; ++i) {
-        if (rows[i].freqLow <= freq && freq < rows[i + 1].freqLow) {
+        const int64_t low = rows[i].freqLow, high = rows[i + 1].freqLow;
+        if (low <= freq && freq < high) {
             switch (type) {
                 case 0:
                     return rows[i].kFwd;

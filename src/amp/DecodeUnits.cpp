@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 
 #include "amp/Decode.h"
@@ -11,9 +12,10 @@ int charToInt(char c) {
 }
 
 float SearchK(Works& works, int type) {
-    // The calibration rows of config.txt join here with the frequency selection; until they
-    // are read the unit runs on the factory coefficients.
-    (void)works;
+    // config.txt is read once at start, before the link thread runs; without rows the unit
+    // runs on the factory coefficients.
+    const int rows = std::min<int>(works.confRows, static_cast<int>(works.confTab.size()));
+    if (rows > 0) return SearchKInRows(works.confTab.data(), rows, works.freq, type);
     switch (type) {
         case 0:
             return 5.156579e-6f;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "bands/BandState.h"
+
 #include <cstdio>
 #include <string>
 
@@ -69,6 +71,29 @@ TEST_F(Decoding, PowersFromCountsWithTheFactoryCoefficients) {
     EXPECT_EQ(w.refl, 0.0f);
     EXPECT_FLOAT_EQ(w.swr, 1.0f);
     EXPECT_FLOAT_EQ(w.rawCurrent, 0.0f);
+}
+
+TEST_F(Decoding, PowersFromCountsWithTheConfigRowOfTheFrequency) {
+    ConfigRow low, high, top;
+    low.freqLow = 1800000;
+    low.kFwd = 2e-6f;
+    low.kPwin = 1e-4f;
+    high.freqLow = 14000000;
+    high.kFwd = 4e-6f;
+    top.freqLow = 30000000;
+    w.confTab = {low, high, top};
+    w.confRows = 3;
+    w.freq = 14070000;
+    Status s;
+    s.fwd = 1000;
+    s.in = 100;
+    decode(w, statusReply(s));
+    EXPECT_NEAR(w.fwd, 4.0f, 1e-4f);
+    EXPECT_NEAR(w.pwrIn, 0.0f, 1e-6f);  // the row's own input coefficient, 0
+    w.freq = 7000000;
+    decode(w, statusReply(s));
+    EXPECT_NEAR(w.fwd, 2.0f, 1e-4f);
+    EXPECT_NEAR(w.pwrIn, 1.0f, 1e-4f);
 }
 
 TEST_F(Decoding, ReflectedPowerIsCorrectedByItsShareOfForward) {
