@@ -12,8 +12,8 @@ int charToInt(char c) {
 }
 
 float SearchK(Works& works, int type) {
-    // config.txt is read once at start, before the link thread runs; without rows the unit
-    // runs on the factory coefficients.
+    // Without config rows the unit runs on the factory coefficients.
+    std::lock_guard lock(works.confMut);
     const int rows = std::min<int>(works.confRows, static_cast<int>(works.confTab.size()));
     if (rows > 0) return SearchKInRows(works.confTab.data(), rows, works.freq, type);
     switch (type) {

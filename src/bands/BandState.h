@@ -94,7 +94,10 @@ struct BandState {
     AntennaRow tabAntenna[kBandRows];
     int32_t tabAntennaCount = 0;
 
-    // Read once at start-up, before the threads that use them run; only read afterwards.
+    // The calibration and threshold rows of config.txt. The link reads them on every status
+    // reply and the selection pass on every change; confMut guards both fields, held only while
+    // rows are swapped in or looked up.
+    std::mutex confMut;
     std::vector<ConfigRow> confTab;
     std::atomic<int32_t> confRows{0};
     FilterRow tabFiltri[kFilterRows];

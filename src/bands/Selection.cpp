@@ -8,6 +8,7 @@
 #include "tuner/TuneMemory.h"
 
 int SearchConfigRow(Works& works, int32_t freq) {
+    std::lock_guard lock(works.confMut);
     const int rows = std::min<int>(works.confRows, static_cast<int>(works.confTab.size()));
     for (int i = 0; i + 1 < rows; ++i) {
         if (int64_t{works.confTab[i].freqLow} <= freq &&
@@ -56,7 +57,12 @@ void SearchCambioSoglie_TS(Works& works) {
     ErrPrintf(*works.sys.log, "Soglia TS (freq %ld):\n", static_cast<long>(freq));
     const int i = SearchConfigRow(works, freq);
     if (i < 0 || i == works.confRow) return;
-    const ConfigRow& r = works.confTab[i];
+    ConfigRow r;
+    {
+        std::lock_guard lock(works.confMut);
+        if (i >= static_cast<int>(works.confTab.size())) return;  // reloaded meanwhile
+        r = works.confTab[i];
+    }
     works.tsPwin = ThresholdCounts(std::sqrt(double{r.maxPwin} / double{r.kPwin}));
     works.tsCorrente = ThresholdCounts(double{r.maxCorrente * 4096.0f} / 14.05);
     works.tsFwd = ThresholdCounts(std::sqrt(double{r.maxFwd} / double{r.kFwd}));

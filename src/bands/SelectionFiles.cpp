@@ -60,7 +60,10 @@ ConfigRow ParseConfigRow(std::string_view line) {
 
 void ReadConfigFile(Works& works) {
     Log& log = *works.sys.log;
-    works.confRows = 0;
+    {
+        std::lock_guard lock(works.confMut);
+        works.confRows = 0;
+    }
     std::string text;
     if (!ReadWholeFile(works.sys.paths.of(kConfigFile), text)) {
         ErrPrintf(log, "Config File not FOUND!!");
@@ -94,6 +97,7 @@ void ReadConfigFile(Works& works) {
                   r.tunePresetC[2], r.tunePresetL[3], r.tunePresetC[3], r.tunePresetL[4],
                   r.tunePresetC[4], r.step);
     }
+    std::lock_guard lock(works.confMut);
     works.confTab = std::move(rows);
     works.confRows = static_cast<int32_t>(works.confTab.size());
 }
