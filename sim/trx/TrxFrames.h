@@ -18,8 +18,8 @@ struct TrxRadio {
     int nb = 0;
     int volume = 40;
     int s21 = 0;
-    int shiftHz = 0;     // 0 to 4095
-    int offsetHz = 0;    // -524288 to 524287
+    int shiftHz = 0;   // 0 to 4095
+    int offsetHz = 0;  // -524288 to 524287
     bool att = false;
 };
 

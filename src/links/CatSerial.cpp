@@ -60,9 +60,8 @@ void DecodeCatSerialCmd(Works& works, const uint8_t answer[5]) {
         if (hz >= 0) {
             works.catFreq = hz;
         } else {
-            ErrPrintf(*works.sys.log,
-                      "CAT FT817 freq not decoded :  %02x %02x %02x %02x %02x\n", answer[0],
-                      answer[1], answer[2], answer[3], answer[4]);
+            ErrPrintf(*works.sys.log, "CAT FT817 freq not decoded :  %02x %02x %02x %02x %02x\n",
+                      answer[0], answer[1], answer[2], answer[3], answer[4]);
         }
     }
     works.sys.clock->sleepMs(20);

@@ -67,8 +67,8 @@ bool openPort(Works& works, SerialPort& port, const std::string& device) {
 }
 
 // The body of a frame whose type, marker and length were read.
-void readBody(Works& works, SerialPort& port, int type, uint8_t marker, int length,
-              uint8_t* body, uint8_t* rotated) {
+void readBody(Works& works, SerialPort& port, int type, uint8_t marker, int length, uint8_t* body,
+              uint8_t* rotated) {
     const bool spectrum = type == 0 && marker == '0';
     const bool parameters = type == 1 && marker == '1';
     if (type > 1) {
@@ -213,6 +213,7 @@ void Serial(Works& works) {
         readBody(works, port, type, marker[0], length, body, rotated);
         SendPendingTrxCommands(works, port);
     }
-    ErrPrintf(*works.sys.log, "---------------------------------------Serial EXIT %x\n",
-              static_cast<unsigned>(static_cast<unsigned char>(works.setup->at(setup_pos::SerialLink))));
+    ErrPrintf(
+        *works.sys.log, "---------------------------------------Serial EXIT %x\n",
+        static_cast<unsigned>(static_cast<unsigned char>(works.setup->at(setup_pos::SerialLink))));
 }

@@ -49,7 +49,7 @@ struct TrxParams {
     int32_t volume;
     int32_t volumeAux;
     int32_t volumeSide;
-    int32_t shiftHz;   // moves the spectrum window in mode codes 4 and 6
+    int32_t shiftHz;  // moves the spectrum window in mode codes 4 and 6
     int32_t s21;
     int32_t offsetHz;  // moves the spectrum window in every mode
     int32_t s11b5;

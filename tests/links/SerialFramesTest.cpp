@@ -77,9 +77,9 @@ TEST(ParameterBody, VfoRules) {
         uint8_t byte0;
         int32_t freqA, freqB, freqOther, freqActive;
     } cases[] = {
-        {0x80, 1'000'000, 3'000'000, 0, 1'000'000},         // frame of A, A active
-        {0x80 | 0x10, 2'000'000, 1'000'000, 0, 2'000'000},  // frame of B, A active
-        {0x80 | 0x30, 2'000'000, 1'000'000, 0, 1'000'000},  // frame of B, B active
+        {0x80, 1'000'000, 3'000'000, 0, 1'000'000},                 // frame of A, A active
+        {0x80 | 0x10, 2'000'000, 1'000'000, 0, 2'000'000},          // frame of B, A active
+        {0x80 | 0x30, 2'000'000, 1'000'000, 0, 1'000'000},          // frame of B, B active
         {0x80 | 0x01, 2'000'000, 3'000'000, 1'000'000, 1'000'000},  // direct
     };
     for (const auto& c : cases) {
@@ -144,8 +144,8 @@ TEST(ParameterBody, GroupWithoutItsMarkerKeepsItsFields) {
     b[9] = 0x80 | 0x40 | 2;
     b[11] = 0x40 | 4;
     DecodeParameterBody(p, b.data(), 31, true);
-    b[9] = 0x40 | 5;    // bit 7 clear
-    b[11] = 0xC0 | 9;   // bit 7 set
+    b[9] = 0x40 | 5;   // bit 7 clear
+    b[11] = 0xC0 | 9;  // bit 7 set
     DecodeParameterBody(p, b.data(), 31, false);
     EXPECT_EQ(p.tx, 1);
     EXPECT_EQ(p.mode, 2);
@@ -195,12 +195,12 @@ TEST(Spectrum, RotationStart) {
         int32_t mode, shiftHz, offsetHz;
         int start;
     } cases[] = {
-        {6, 600, 0, 88},           // 600 * 0.005333 + 85 = 88.2
-        {4, 4095, -30000, 927},    // -21.84 - 160 + 85 = -96.8, plus 1024
-        {1, 4095, 0, 85},          // shift counts only in modes 4 and 6
-        {1, 0, 200000, 1024},      // beyond the bins: unrotated
-        {1, 0, -524288, 361},      // below a full turn: wrapped once more
-        {1, 0, -16000, 1023},      // -0.33 truncates toward zero after the turn
+        {6, 600, 0, 88},         // 600 * 0.005333 + 85 = 88.2
+        {4, 4095, -30000, 927},  // -21.84 - 160 + 85 = -96.8, plus 1024
+        {1, 4095, 0, 85},        // shift counts only in modes 4 and 6
+        {1, 0, 200000, 1024},    // beyond the bins: unrotated
+        {1, 0, -524288, 361},    // below a full turn: wrapped once more
+        {1, 0, -16000, 1023},    // -0.33 truncates toward zero after the turn
     };
     for (const auto& c : cases)
         EXPECT_EQ(SpectrumStart(c.mode, c.shiftHz, c.offsetHz), c.start)
@@ -238,10 +238,8 @@ TEST(CatAnswer, BcdFrequency) {
         uint8_t answer[5];
         int32_t hz;
     } cases[] = {
-        {{0x01, 0x42, 0x34, 0x56, 0x01}, 14'234'560},
-        {{0x01, 0x42, 0x3A, 0x56, 0x01}, -1},
-        {{0xA1, 0x42, 0x34, 0x56, 0x01}, -1},
-        {{0x00, 0x00, 0x00, 0x00, 0xFF}, 0},
+        {{0x01, 0x42, 0x34, 0x56, 0x01}, 14'234'560},  {{0x01, 0x42, 0x3A, 0x56, 0x01}, -1},
+        {{0xA1, 0x42, 0x34, 0x56, 0x01}, -1},          {{0x00, 0x00, 0x00, 0x00, 0xFF}, 0},
         {{0x99, 0x99, 0x99, 0x99, 0x00}, 999'999'990},
     };
     for (const auto& c : cases)

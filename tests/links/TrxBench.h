@@ -64,11 +64,19 @@ class TrxBench {
     Ft817& ft817() { return ft817_; }
     VirtualClock* virtualClock() { return virtual_; }
 
-    bool startSerial() {
+    bool startSerial(bool waitForPort = true) {
         setup_.set(setup_pos::SerialLink, '1');
         if (!trx_.start()) return false;
         thread_ = std::thread([this] { Serial(*works_); });
-        return true;
+        // Bytes sent before the port is set up would be discarded with its pending input.
+        return !waitForPort ||
+               waitFor(
+                   [this] {
+                       return log_->hasSystem(
+                           kLogInfo,
+                           "OK works->serFD=" + std::to_string(works_->serFD) + " (/dev/ttyUSB1)");
+                   },
+                   5000);
     }
     bool startCatPoll() {
         setup_.set(setup_pos::CatSerialPoll, '1');
@@ -84,7 +92,6 @@ class TrxBench {
         trx_.stop();
         ft817_.stop();
     }
-    bool threadRunning() const { return thread_.joinable(); }
 
     TrxParams params() {
         TrxParams copy{};
