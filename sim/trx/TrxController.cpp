@@ -43,8 +43,14 @@ void TrxController::setTuneWatts(float watts) {
 }
 
 void TrxController::setFrequency(int32_t hz) {
-    std::lock_guard lock(mutex_);
-    (radio_.vfoSel == 0 ? radio_.freqA : radio_.freqB) = hz;
+    int vfo = 0;
+    {
+        std::lock_guard lock(mutex_);
+        vfo = radio_.vfoSel;
+        (vfo == 0 ? radio_.freqA : radio_.freqB) = hz;
+    }
+    if (traffic_ != nullptr)
+        ErrPrintf(*traffic_, "trx sim: VFO %c %d Hz\n", vfo == 0 ? 'A' : 'B', hz);
 }
 
 void TrxController::setVfoFrequency(int vfo, int32_t hz) {
