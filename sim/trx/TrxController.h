@@ -63,7 +63,7 @@ class TrxController {
     TrxRadio radio_;
     bool streaming_ = true;
     int parameterMs_ = 100, spectrumMs_ = 100;
-    float tuneWatts_ = 15;
+    float tuneWatts_ = 0.5f;  // a low carrier: a few watts out of the amplifier while it tunes
     std::function<void(float)> drive_;
     std::vector<std::string> commands_;
     std::vector<uint8_t> outgoing_;  // scripted bytes, written before the next frame
