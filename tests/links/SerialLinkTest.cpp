@@ -178,3 +178,28 @@ TEST(SerialLink, PortThatCannotBeOpenedStopsTheUnit) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SerialLink, TuningCarrierKeysTheTransceiverAndRxEndsIt) {
+    TrxBench bench;
+    std::atomic<float> drive{-1};
+    bench.trx().onDrive([&drive](float watts) { drive = watts; });
+    bench.trx().setIntervals(20, 50);
+    bench.trx().setStreaming(true);
+    ASSERT_TRUE(bench.startSerial());
+    Works& works = bench.works();
+    ASSERT_TRUE(TrxBench::waitFor([&] { return bench.params().freqActive == 14'200'000; }));
+
+    works.tuneFlags.fetch_or(0x20);
+    ASSERT_TRUE(TrxBench::waitFor([&] { return bench.params().tx == 1; }));
+    EXPECT_GT(drive.load(), 0.0f);
+    EXPECT_EQ(works.tuneFlags.load() & 0x60, 0x40);
+
+    works.tuneFlags.fetch_or(0x04);
+    ASSERT_TRUE(TrxBench::waitFor([&] { return bench.params().tx == 0; }));
+    EXPECT_EQ(drive.load(), 0.0f);
+    EXPECT_EQ(works.tuneFlags.load() & 0x0C, 0x08);
+}
+
+}  // namespace
