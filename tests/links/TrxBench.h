@@ -63,6 +63,7 @@ class TrxBench {
     TrxController& trx() { return trx_; }
     Ft817& ft817() { return ft817_; }
     VirtualClock* virtualClock() { return virtual_; }
+    const std::string& root() const { return root_.path(); }
 
     bool startSerial(bool waitForPort = true) {
         setup_.set(setup_pos::SerialLink, '1');
