@@ -174,7 +174,14 @@ void AmpController::transmit(float driveWatts) {
 }
 
 void AmpController::setLoadSwr(float swr) {
-    withModel([=](AmpModel& m) { m.loadSwr = swr < 1 ? 1 : swr; });
+    withModel([=](AmpModel& m) {
+        m.loadSwr = swr < 1 ? 1 : swr;
+        m.tunerLoad = false;
+    });
+}
+
+void AmpController::useTunerLoad(bool on) {
+    withModel([=](AmpModel& m) { m.tunerLoad = on; });
 }
 
 void AmpController::setModel120(bool model120) {

@@ -39,6 +39,8 @@ class AmpController {
     void refuse(const std::string& prefix, int times = 1);
     void transmit(float driveWatts);
     void setLoadSwr(float swr);
+    // The antennas behind the tuner instead of the fixed load SWR.
+    void useTunerLoad(bool on);
     void setModel120(bool model120);
     void setFrequency(int32_t hz);
     void forceSensor(int sensor, int counts);  // counts < 0 ends the forcing

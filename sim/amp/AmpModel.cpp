@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "sim/amp/TunerModel.h"
+
 namespace {
 
 // The unit's factory calibration: P = K × counts².
@@ -36,8 +38,17 @@ float AmpModel::forwardW() const {
     return std::min(effectiveDrive() * gain, rated * 1.1f);
 }
 
+float AmpModel::outputSwr() const {
+    if (!tunerLoad) return loadSwr;
+    const int index = antenna >= 1 && antenna <= 3 ? antenna - 1 : 0;
+    const auto z = TunerInputImpedance(DecodeTunerWord(tunerWord),
+                                       AntennaImpedance(antennas[index], frequency), frequency);
+    return static_cast<float>(SwrOn50(z));
+}
+
 float AmpModel::reflectedW() const {
-    const float rho = (loadSwr - 1) / (loadSwr + 1);
+    const float swr = outputSwr();
+    const float rho = (swr - 1) / (swr + 1);
     return rho * rho * forwardW();
 }
 

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "sim/amp/AntennaModel.h"
+
 // The amplifier behind the simulated controller: power from drive and model, a load with a
 // settable SWR, standby and the input pads as commanded, two temperatures that follow the
 // dissipation and the fan, and the trips of its protection.
@@ -12,6 +14,11 @@ class AmpModel {
     uint8_t region = '0';
     float drive = 0;    // exciter power, W; above 0 the amplifier transmits
     float loadSwr = 1;  // SWR of the load at the output
+    // With tunerLoad the load is instead the selected antenna behind the tuner's L network,
+    // set by the tuner word, at the frequency the amplifier measures.
+    bool tunerLoad = false;
+    AntennaKind antennas[3] = {AntennaKind::kShortVertical, AntennaKind::kDipole,
+                               AntennaKind::kLongWire};
     int32_t frequency = 14070000;
     float ambient = 25;
 
@@ -43,6 +50,8 @@ class AmpModel {
     bool tripped() const { return swrTrip_ || (protBits_ & 0x1F) != 0; }
     float forwardW() const;
     float reflectedW() const;
+    // SWR at the amplifier's output: loadSwr, or that of the tuner and antenna.
+    float outputSwr() const;
     float currentA() const;
     float supplyV() const { return model120 ? 48.0f : 13.8f; }
 

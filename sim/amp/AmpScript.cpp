@@ -30,6 +30,7 @@ bool valueFits(const AmpScriptStep& step) {
     if (a == "refuse") return true;
     if (a == "drive") return toNumber(step.value, number) && number >= 0 && number <= 200;
     if (a == "swr") return toNumber(step.value, number) && number >= 1 && number <= 100;
+    if (a == "tuner") return step.value == "0" || step.value == "1";
     if (a == "model") return step.value == "60" || step.value == "120";
     if (a == "freq") return toInteger(step.value, integer) && integer >= 0 && integer < 100000000;
     if (a == "sensor1" || a == "sensor2") {
@@ -62,6 +63,7 @@ void ApplyAmpScriptStep(AmpController& c, const AmpScriptStep& step) {
     if (a == "refuse") c.refuse(v);
     if (a == "drive") c.transmit(std::strtof(v.c_str(), nullptr));
     if (a == "swr") c.setLoadSwr(std::strtof(v.c_str(), nullptr));
+    if (a == "tuner") c.useTunerLoad(v == "1");
     if (a == "model") c.setModel120(v == "120");
     if (a == "freq") c.setFrequency(static_cast<int32_t>(std::strtol(v.c_str(), nullptr, 0)));
     if (a == "sensor1" || a == "sensor2") {

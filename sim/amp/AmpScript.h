@@ -9,8 +9,8 @@
 class AmpController;
 
 // One timed change of the simulated amplifier, written "SECONDS:ACTION[=VALUE]":
-//   drive=W  swr=S  model=60|120  freq=HZ  sensor1=COUNTS  sensor2=COUNTS  protect=BITS
-//   silent  talk  corrupt  refuse=PREFIX  reset
+//   drive=W  swr=S  tuner=0|1 (antennas behind the tuner instead of swr)  model=60|120  freq=HZ
+//   sensor1=COUNTS  sensor2=COUNTS  protect=BITS silent  talk  corrupt  refuse=PREFIX  reset
 struct AmpScriptStep {
     double atSeconds = 0;
     std::string action;

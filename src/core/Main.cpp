@@ -24,6 +24,7 @@
 #include "platform/StopSignal.h"
 #include "remote/OpusCoders.h"
 #include "remote/RemoteControl.h"
+#include "tuner/AutoTune.h"
 #include "tuner/TuneMemory.h"
 
 namespace {
@@ -202,6 +203,8 @@ int RunStation(Platform& platform) {
     works->ampCalls.LoadTuneFromMEM = LoadTuneFromMEM;
     works->ampCalls.WaitSemaforoTuneval = WaitSemaforoTuneval;
     works->ampCalls.StopSemaforoTuneval = StopSemaforoTuneval;
+    // Each status reply takes the next step of a running tuning search.
+    works->ampCalls.TuneTask = TuneTask;
     works->mrAck = 0;
     InitGlobalVar(*works);
 

@@ -89,7 +89,14 @@ const SetupKey kKeys[] = {
     flag("SaveScreenIdx", p::SaveScreenIdx, "01234",
          [](Works& w, char c) { w.SaveScreenIdx = digit(c); }),
     flag("AutoTuneMode", p::AutoTuneMode, nullptr,
-         [](Works& w, char c) { w.tuneFlags = digit(c); }),
+         // Only the enable bit: the other bits belong to a search and the transceiver link.
+         [](Works& w, char c) {
+             if (digit(c) & 1) {
+                 w.tuneFlags.fetch_or(0x01);
+             } else {
+                 w.tuneFlags.fetch_and(static_cast<uint8_t>(~0x01));
+             }
+         }),
     flag("EnableFFT", p::EnableFFT, nullptr,
          [](Works& w, char c) { w.setup->set(p::SpectrumSource, c); }),
     number(

@@ -17,6 +17,14 @@ struct TuneCell {
 constexpr int kTuneAntennas = 3;
 constexpr int kTuneCells = 5000;
 
+struct Works;
+
+// Calls from the search into the panel, built above it; an empty one is skipped.
+struct TunerCallOuts {
+    // Lower label of a soft key on the main screen (the search shows "Off" on key 6).
+    void (*SetMainKeyLabel)(Works&, int key, const char* text) = nullptr;
+};
+
 // Fields of the antenna tuner: the search state and the tuner word in force.
 struct TunerState {
     std::atomic<uint8_t> tuneFlags{0};
@@ -28,6 +36,10 @@ struct TunerState {
     std::atomic<float> SWRescAutoTune{0};
     std::atomic<uint8_t> AttenuatorTune{0};
     std::atomic<uint8_t> TUNEenabled{0};
+    // Pass counters of the transceiver handshake, used only by the refresh pass.
+    std::atomic<int32_t> tuneTrxCount{0};
+    std::atomic<int32_t> tuneTrxMark{0};
+    TunerCallOuts tunerCalls;
 
     std::atomic<uint32_t> tuneVal{0};
     std::atomic<int32_t> tuneC{0};

@@ -134,6 +134,7 @@ TEST(AmpSimScript, StepsAreParsedStrictly) {
         {"4:sensor2=3500", true}, {"drive=5", false},    {"1:drive", false},
         {"1:swr=0.5", false},     {"1:model=90", false}, {"1:silent=1", false},
         {"-1:talk", false},       {"1:explode", false},  {"1:sensor1=5000", false},
+        {"1:tuner=1", true},      {"1:tuner=2", false},
     };
     for (const Case& c : cases) {
         AmpScriptStep step;

@@ -1,0 +1,70 @@
+// The search's handshake with the transceiver link, once per refresh pass.
+#include "core/CommandQueue.h"
+#include "core/Works.h"
+#include "faults/Faults.h"
+#include "tuner/AutoTune.h"
+
+namespace {
+
+void clearFlags(Works& works, uint8_t bits) {
+    works.tuneFlags.fetch_and(static_cast<uint8_t>(~bits));
+}
+
+void resetCounters(Works& works) {
+    works.tuneTrxCount = 0;
+    works.tuneTrxMark = 0;
+}
+
+// Settling after a search: the flags return to rest some ten passes after the first.
+bool settled(Works& works) {
+    if (works.tuneTrxMark + 10 < works.tuneTrxCount) return true;
+    if (works.tuneTrxMark == 0) works.tuneTrxMark = works.tuneTrxCount.load();
+    ++works.tuneTrxCount;
+    return false;
+}
+
+}  // namespace
+
+void GestTuneTrx(Works& works) {
+    if (works.ModeWorkIdx != 1) return;
+    const uint8_t flags = works.tuneFlags;
+    if ((flags & kTuneFlagEnabled) == 0) return;
+    const bool transmits = works.trxTx == 1;
+    const bool keyed = (flags & kTuneFlagKeyed) != 0;
+    const bool asked = (flags & kTuneFlagCarrierAsked) != 0;
+    const uint8_t rest = kTuneFlagAuto | kTuneFlagSettle | kTuneFlagKeyed;
+
+    if (transmits && (flags & (kTuneFlagAuto | kTuneFlagKeyed)) == 0) {  // A
+        if (works.txTestFlags == 0 && works.txTestHold == 0) {
+            // A bypassed tuner starts nothing, and then nothing must wait for its end.
+            if (StartAutotune(works)) {
+                works.tuneFlags.fetch_or(kTuneFlagAuto);
+                resetCounters(works);
+            }
+        } else if (works.txTestHold > 0) {
+            --works.txTestHold;
+        }
+    } else if (transmits && (flags & kTuneFlagSettle)) {  // B
+        if (settled(works)) clearFlags(works, rest);
+    } else if (!transmits && (flags & kTuneFlagSettle)) {  // C
+        if (settled(works)) {
+            clearFlags(works, rest);
+            resetCounters(works);
+        }
+    } else if (keyed && !transmits && !asked) {  // D1
+        if (CmdQueueEmpty(works)) {
+            works.tuneFlags.fetch_or(kTuneFlagCarrier);
+            resetCounters(works);
+        }
+    } else if (keyed && !transmits && asked) {  // D2
+        if (works.tuneTrxCount > 30) {
+            EscAutoTune(works, 0);
+            AddErrore(works, 14);
+            clearFlags(works, kTuneFlagKeyed | kTuneFlagCarrierAsked);
+        } else {
+            ++works.tuneTrxCount;
+        }
+    } else if (keyed && transmits && !asked) {  // D3
+        resetCounters(works);
+    }
+}
