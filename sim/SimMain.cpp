@@ -1,5 +1,6 @@
 // The station on a sandbox root with simulated peers, for a laptop, CI and the tests.
 //   zibyop-sim [--root DIR] [--for SECONDS] [--amp SECONDS:ACTION[=VALUE]]...
+//              [--trx SECONDS:ACTION[=VALUE]]... [--ft817 SECONDS:ACTION[=VALUE]]...
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
@@ -19,6 +20,10 @@
 #include "sim/SimShell.h"
 #include "sim/amp/AmpController.h"
 #include "sim/amp/AmpScript.h"
+#include "sim/trx/Ft817.h"
+#include "sim/trx/TrxAttach.h"
+#include "sim/trx/TrxController.h"
+#include "sim/trx/TrxScript.h"
 
 namespace {
 
@@ -26,6 +31,7 @@ struct Options {
     std::string root;
     int seconds = -1;
     std::vector<AmpScriptStep> amp;
+    std::vector<TrxScriptStep> trx, ft817;
 };
 
 int usage() {
@@ -33,7 +39,9 @@ int usage() {
         stderr,
         "usage: zibyop-sim [--root DIR] [--for SECONDS] [--amp SECONDS:ACTION[=VALUE]]...\n"
         "  amplifier actions: drive=W swr=S model=60|120 freq=HZ sensor1=COUNTS\n"
-        "  sensor2=COUNTS protect=BITS silent talk corrupt refuse=PREFIX reset\n");
+        "  sensor2=COUNTS protect=BITS silent talk corrupt refuse=PREFIX reset\n"
+        "  --trx SECONDS:ACTION[=VALUE]: freq=HZ vfo=A|B mode=CODE stop stream garbage=BYTES\n"
+        "  --ft817 SECONDS:ACTION[=VALUE]: freq=HZ silent talk badnibble goodnibble\n");
     return 2;
 }
 
@@ -51,6 +59,14 @@ bool parse(int argc, char** argv, Options& options) {
             AmpScriptStep step;
             if (!ParseAmpScriptStep(argv[++i], step)) return false;
             options.amp.push_back(step);
+        } else if (std::strcmp(argv[i], "--trx") == 0 && hasValue) {
+            TrxScriptStep step;
+            if (!ParseTrxScriptStep(argv[++i], step)) return false;
+            options.trx.push_back(step);
+        } else if (std::strcmp(argv[i], "--ft817") == 0 && hasValue) {
+            TrxScriptStep step;
+            if (!ParseFt817ScriptStep(argv[++i], step)) return false;
+            options.ft817.push_back(step);
         } else {
             return false;
         }
@@ -125,6 +141,24 @@ int main(int argc, char** argv) {
         return 1;
     }
     AmpScriptRunner ampScript(amplifier, options.amp);
+
+    // The station transceiver keys the amplifier with its tuning carrier.
+    TrxController transceiver(platform.log.get());
+    transceiver.onDrive([&amplifier](float watts) { amplifier.transmit(watts); });
+    Ft817 catPeer;
+    if (!SeedSandboxSetup(root) || !transceiver.open() ||
+        !AttachPeer(root, "/dev/ttyUSB1", transceiver.devicePath()) || !transceiver.start() ||
+        !catPeer.open() || !AttachPeer(root, "/dev/ttyUSB2", catPeer.devicePath()) ||
+        !catPeer.start()) {
+        std::fprintf(stderr, "zibyop-sim: cannot attach the simulated transceivers\n");
+        return 1;
+    }
+    TrxScriptRunner trxScript(options.trx, [&transceiver](const TrxScriptStep& step) {
+        ApplyTrxScriptStep(transceiver, step);
+    });
+    TrxScriptRunner ft817Script(options.ft817, [&catPeer](const TrxScriptStep& step) {
+        ApplyFt817ScriptStep(catPeer, step);
+    });
 
     PanelSaver saver(panel, root + "/tmp/panel.png");
     RunTimer timer(options.seconds);

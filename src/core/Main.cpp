@@ -19,6 +19,8 @@
 #include "display/Png.h"
 #include "display/TTF.h"
 #include "faults/Faults.h"
+#include "links/Serial.h"
+#include "links/TrxParams.h"
 #include "platform/StopSignal.h"
 #include "remote/OpusCoders.h"
 #include "remote/RemoteControl.h"
@@ -32,6 +34,8 @@ struct StationObjects {
     SetupRecord setup;
     std::mutex wsSendMut;
     std::mutex wsLoginMut;
+    TrxParams trxParams{};
+    std::mutex serMut;
 };
 
 bool flagIs(const Works& works, int position, char value) {
@@ -115,6 +119,10 @@ void StartStation(Works& works) {
     thAggFw.start(AggFWThread, works);
     showPicture(works, "statusB");
 
+    TrxParams trx{};
+    getParameters(trx, works);
+    works.freq = trx.freqActive;
+
     if (works.AudioCompress > 0) CreateOpusCoders(works);
     if (flagIs(works, p::EnableKeyb, '1')) thrKey.start(works.entries.keyb, works);
     StartThreadSoket(works);
@@ -188,6 +196,8 @@ int RunStation(Platform& platform) {
     works->setup = &objects->setup;
     works->wsSendMut = &objects->wsSendMut;
     works->wsLoginMut = &objects->wsLoginMut;
+    works->trxParams = &objects->trxParams;
+    works->serMut = &objects->serMut;
     works->entries = StationEntries();
     // The link's tuner-word commands recall from the tune memory under the tuner-word lock.
     works->ampCalls.LoadTuneFromMEM = LoadTuneFromMEM;

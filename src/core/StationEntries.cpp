@@ -2,10 +2,14 @@
 
 #include "amp/Linear.h"
 #include "bands/Selection.h"
+#include "links/CatSerial.h"
+#include "links/Serial.h"
 
 ThreadEntries StationEntries() {
     ThreadEntries entries;
     entries.Linear = Linear;
+    entries.Serial = Serial;
+    entries.CatSerial = CatSerial;
     entries.SearchCambioSoglie_TS = SearchCambioSoglie_TS;
     return entries;
 }

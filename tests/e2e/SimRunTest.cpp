@@ -79,9 +79,14 @@ TEST(Simulator, FirstRunCreatesTheDefaultSetupAndEndsInOrder) {
     }
     EXPECT_TRUE(run.output.ends_with("Closed!\n")) << run.output;
 
+    // The sandbox's own setup: the defaults, with the CAT poll on the second USB line.
     std::string setup;
     ASSERT_TRUE(ReadWholeFile(root.path() + "/opt/set/setup.txt", setup));
-    EXPECT_EQ(setup, kDefaultSetupFile);
+    std::string expected = kDefaultSetupFile;
+    const std::string defaultCat = "CatSerialPort: /dev/ttyUSB1\n";
+    ASSERT_NE(expected.find(defaultCat), std::string::npos);
+    expected.replace(expected.find(defaultCat), defaultCat.size(), "CatSerialPort: /dev/ttyUSB2\n");
+    EXPECT_EQ(setup, expected);
     EXPECT_NE(run.output.find("sim shell: mount -o remount defaults,rw /opt/set"),
               std::string::npos);
 }
@@ -119,8 +124,21 @@ TEST(Simulator, SandboxStartsWithTheExampleTablesAndReadsThem) {
     }
     EXPECT_NE(run.output.find("N row Config File 12 \n"), std::string::npos);
     EXPECT_NE(run.output.find("Filter 7 29700001,54000000,1\n"), std::string::npos);
-    EXPECT_NE(run.output.find("ModeWorkIdx 0 \n"), std::string::npos);
+    EXPECT_NE(run.output.find("ModeWorkIdx 1 \n"), std::string::npos);  // the transceiver link
     EXPECT_EQ(run.output.find("Error Reinit antenna"), std::string::npos);
+}
+
+TEST(Simulator, TransceiverLinkStreamsThroughGarbage) {
+    TempRoot root;
+    const SimRun run = runSim({"--root", root.path(), "--for", "10", "--trx", "7:garbage=3000",
+                               "--trx", "8:freq=7074000"},
+                              -1);
+    ASSERT_TRUE(WIFEXITED(run.status)) << run.output;
+    EXPECT_NE(run.output.find("OK works->serFD="), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("trx sim: VFO A 7074000 Hz\n"), std::string::npos);
+    EXPECT_EQ(run.output.find("TIMEOUT serial"), std::string::npos);
+    EXPECT_EQ(run.output.find("3SERIAL : ERROR"), std::string::npos);
+    EXPECT_NE(run.output.find("Zadadedidezu joined Serial end"), std::string::npos);
 }
 
 TEST(Simulator, RejectsUnknownArguments) {

@@ -39,6 +39,8 @@ TestStation::TestStation() {
     works_->setup = &setup_;
     works_->wsSendMut = &wsSendMut_;
     works_->wsLoginMut = &wsLoginMut_;
+    works_->trxParams = &trxParams_;
+    works_->serMut = &serMut_;
     InitGlobalVar(*works_);
 }
 

@@ -6,6 +6,7 @@
 
 #include "core/SetupRecord.h"
 #include "core/Works.h"
+#include "links/TrxParams.h"
 #include "platform/Platform.h"
 
 // A temporary folder removed with its contents when the object goes.
@@ -48,5 +49,7 @@ class TestStation {
     VirtualScreen* screen_;
     SetupRecord setup_;
     std::mutex wsSendMut_, wsLoginMut_;
+    TrxParams trxParams_{};
+    std::mutex serMut_;
     std::unique_ptr<Works> works_;
 };

@@ -1,0 +1,53 @@
+#include "sim/trx/SimPty.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <termios.h>
+#include <unistd.h>
+
+bool SimPty::open() {
+    int master = -1, slave = -1;
+    char name[256] = {};
+    if (::openpty(&master, &slave, name, nullptr, nullptr) != 0) return false;
+    master_.reset(master);
+    // Holding the unit's end open keeps the line up while the unit closes and reopens it.
+    slave_.reset(slave);
+    ::fcntl(master, F_SETFD, FD_CLOEXEC);
+    ::fcntl(slave, F_SETFD, FD_CLOEXEC);
+    ::fcntl(master, F_SETFL, ::fcntl(master, F_GETFL) | O_NONBLOCK);
+    termios tio{};
+    if (::tcgetattr(slave, &tio) == 0) {
+        ::cfmakeraw(&tio);
+        ::tcsetattr(slave, TCSANOW, &tio);
+    }
+    devicePath_ = name;
+    return true;
+}
+
+size_t SimPty::read(uint8_t* buffer, size_t size, int timeoutMs) {
+    pollfd p{master_.get(), POLLIN, 0};
+    const int n = ::poll(&p, 1, timeoutMs);
+    if (n <= 0) return 0;
+    if ((p.revents & POLLIN) == 0) {
+        // A hung-up line must not turn the caller's loop into a spin.
+        ::usleep(static_cast<useconds_t>(timeoutMs) * 1000);
+        return 0;
+    }
+    const ssize_t got = ::read(master_.get(), buffer, size);
+    return got > 0 ? static_cast<size_t>(got) : 0;
+}
+
+bool SimPty::write(const uint8_t* data, size_t size) {
+    size_t done = 0;
+    while (done < size) {
+        const ssize_t n = ::write(master_.get(), data + done, size - done);
+        if (n > 0) {
+            done += static_cast<size_t>(n);
+            continue;
+        }
+        pollfd p{master_.get(), POLLOUT, 0};
+        if (::poll(&p, 1, 200) <= 0) return false;
+    }
+    return true;
+}

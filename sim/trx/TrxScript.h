@@ -1,0 +1,43 @@
+#pragma once
+
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+class Ft817;
+class TrxController;
+
+// One timed change of a simulated transceiver, written "SECONDS:ACTION[=VALUE]".
+//   transceiver (--trx): freq=HZ  vfo=A|B  mode=CODE  stop  stream  garbage=BYTES
+//   CAT peer (--ft817):  freq=HZ  silent  talk  badnibble  goodnibble
+struct TrxScriptStep {
+    double atSeconds = 0;
+    std::string action;
+    std::string value;
+};
+
+// False for a malformed step or an action the peer does not know.
+bool ParseTrxScriptStep(const std::string& text, TrxScriptStep& step);
+bool ParseFt817ScriptStep(const std::string& text, TrxScriptStep& step);
+
+void ApplyTrxScriptStep(TrxController& trx, const TrxScriptStep& step);
+void ApplyFt817ScriptStep(Ft817& ft817, const TrxScriptStep& step);
+
+// Runs the steps at their times from construction on; stops early when destroyed.
+class TrxScriptRunner {
+  public:
+    TrxScriptRunner(std::vector<TrxScriptStep> steps,
+                    std::function<void(const TrxScriptStep&)> apply);
+    ~TrxScriptRunner();
+    TrxScriptRunner(const TrxScriptRunner&) = delete;
+    TrxScriptRunner& operator=(const TrxScriptRunner&) = delete;
+
+  private:
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    bool done_ = false;
+    std::thread thread_;
+};

@@ -1,0 +1,124 @@
+#include "links/CatSerial.h"
+
+#include <cstdio>
+#include <string>
+
+#include "core/SetupRecord.h"
+#include "core/Works.h"
+#include "links/CatFrames.h"
+#include "platform/SerialPort.h"
+
+std::atomic<int32_t> counterimeoutCAT{0};
+std::atomic<int32_t> lastCommandSent{0};
+std::atomic<int32_t> catProcessStatus{0};
+
+namespace {
+
+constexpr int kSilentPolls = 1499;
+
+// 38400 baud, 8 data bits, no parity, 2 stop bits, parity errors ignored, raw.
+SerialSettings catSettings() {
+    SerialSettings settings;
+    settings.baud = B38400;
+    settings.dataBits = 8;
+    settings.stopBits = 2;
+    settings.ignoreParityErrors = true;
+    settings.vmin = 1;
+    settings.vtime = 0;
+    return settings;
+}
+
+bool pollWanted(const Works& works) {
+    return works.running != 0 && works.setup->is(setup_pos::CatSerialPoll, '1');
+}
+
+void fail(Works& works, const char* what, const std::string& device) {
+    LogPrintf(*works.sys.log, kLogError, "%s %s", what, device.c_str());
+    char message[100];
+    std::snprintf(message, sizeof message, "CAT: %s %s", what, device.c_str());
+    works.failMsg.set(message);
+    works.failCode = 2;
+    works.catSerFD = -1;
+}
+
+// A pause that still lets the thread end within 100 ms of its flag dropping.
+void pause(Works& works, int ms) {
+    for (int slept = 0; slept < ms && pollWanted(works); slept += 100)
+        works.sys.clock->sleepMs(ms - slept < 100 ? ms - slept : 100);
+}
+
+}  // namespace
+
+void writeSerialCatPort(SerialPort& port, const uint8_t* data, int length) {
+    if (length > 0) port.write(data, static_cast<size_t>(length));
+    counterimeoutCAT = 0;
+}
+
+void DecodeCatSerialCmd(Works& works, const uint8_t answer[5]) {
+    if (lastCommandSent == 3) {
+        const int32_t hz = CatAnswerFrequency(answer);
+        if (hz >= 0) {
+            works.catFreq = hz;
+        } else {
+            ErrPrintf(*works.sys.log, "CAT FT817 freq not decoded :  %02x %02x %02x %02x %02x\n",
+                      answer[0], answer[1], answer[2], answer[3], answer[4]);
+        }
+    }
+    works.sys.clock->sleepMs(20);
+    lastCommandSent = 0;
+}
+
+void CatSerial(Works& works) {
+    Log& log = *works.sys.log;
+    const std::string device = works.setup->text(setup_pos::CatSerialPort, 13);
+    LogPrintf(log, kLogInfo, "Init CATSerial Port %s", device.c_str());
+    SerialPort port;
+    if (!port.open(works.sys.paths.of(device))) {
+        fail(works, "Unable to open device", device);
+        return;
+    }
+    if (!port.configure(catSettings())) {
+        fail(works, "Unable to set comm port", device);
+        return;
+    }
+    works.catSerFD = port.fd();
+    LogPrintf(log, kLogInfo, "OK works->catSerFD=%d (%s)", port.fd(), device.c_str());
+    ErrPrintf(log, "---------------- OK works->catSerFD=%d (%s)\n", port.fd(), device.c_str());
+    lastCommandSent = 0;
+    catProcessStatus = 3;
+
+    uint8_t answer[5] = {};
+    int have = 0;
+    while (pollWanted(works)) {
+        if (catProcessStatus == 3) {
+            writeSerialCatPort(port, kCatReadFrequency, sizeof kCatReadFrequency);
+            lastCommandSent = 3;
+            catProcessStatus = 2;
+        } else if (catProcessStatus == 2) {
+            if (port.bytesWaiting() <= 0) {
+                if (++counterimeoutCAT > kSilentPolls) {
+                    ErrPrintf(log, "<<<<<<<<<<<<<<<<<<<<TIMEOUT SERIAL CAT!!!!\n");
+                    have = 0;
+                    pause(works, 1000);
+                    catProcessStatus = 3;
+                } else {
+                    works.sys.clock->sleepMs(1);
+                }
+                continue;
+            }
+            uint8_t byte = 0;
+            const ssize_t n = port.read(&byte, 1);
+            if (n != 1) {
+                LogPrintf(log, kLogError, "timeout %d\n", static_cast<int>(n));
+                works.sys.clock->sleepMs(20);
+                continue;
+            }
+            answer[have++] = byte;
+            if (have == 5) catProcessStatus = 1;
+        } else {
+            DecodeCatSerialCmd(works, answer);
+            have = 0;
+            catProcessStatus = 3;
+        }
+    }
+}

@@ -1,0 +1,219 @@
+#include "links/Serial.h"
+
+#include <cstring>
+#include <string>
+
+#include "core/SetupRecord.h"
+#include "core/Works.h"
+#include "faults/Faults.h"
+#include "links/SerialFrames.h"
+#include "platform/SerialPort.h"
+
+namespace {
+
+constexpr int kSilentPolls = 1499;  // more empty 1 ms polls than this are a silent line
+constexpr int kTimeoutHoldMs = 2000;
+constexpr int kTrxLinkFault = 8;
+
+// 115200 baud, 8N1, parity errors ignored, raw; a read waits for one byte.
+SerialSettings serialSettings() {
+    SerialSettings settings;
+    settings.baud = B115200;
+    settings.dataBits = 8;
+    settings.stopBits = 1;
+    settings.ignoreParityErrors = true;
+    settings.vmin = 1;
+    settings.vtime = 0;
+    return settings;
+}
+
+// Fault 8 once per hold-off, whichever link set the hold-off.
+void silenceFault(Works& works, int where) {
+    if (works.serTimeoutHold != 0) return;
+    AddErrore(works, kTrxLinkFault);
+    works.serTimeoutHold = kTimeoutHoldMs;
+    ErrPrintf(*works.sys.log, "---------------------------------------TIMEOUT serial %d\n", where);
+}
+
+void writeCommand(Works& works, SerialPort& port, const char* text) {
+    writeSerialPort(port, text, static_cast<int>(std::strlen(text)), works);
+}
+
+bool openPort(Works& works, SerialPort& port, const std::string& device) {
+    Log& log = *works.sys.log;
+    LogPrintf(log, kLogInfo, "Init Serial Port %s", device.c_str());
+    if (!port.open(works.sys.paths.of(device))) {
+        LogPrintf(log, kLogError, "Unable to open device %s", device.c_str());
+        works.serFD = -1;
+        works.running = 0;
+        return false;
+    }
+    works.serFD = port.fd();
+    if (!port.configure(serialSettings())) {
+        LogPrintf(log, kLogError, "Unable to open device %s", device.c_str());
+        char message[100];
+        std::snprintf(message, sizeof message, "Serial: Unable to open device %s\n",
+                      device.c_str());
+        ErrPrintf(log, "%s", message);
+        works.failMsg.set(message);
+        works.failCode = 3;
+        port.close();
+        works.serFD = -1;
+        return false;
+    }
+    LogPrintf(log, kLogInfo, "OK works->serFD=%d (%s)", port.fd(), device.c_str());
+    ErrPrintf(log, "------------------ OK works->serFD=%d (%s)\n", port.fd(), device.c_str());
+    return true;
+}
+
+// The body of a frame whose type, marker and length were read.
+void readBody(Works& works, SerialPort& port, int type, uint8_t marker, int length, uint8_t* body,
+              uint8_t* rotated) {
+    const bool spectrum = type == 0 && marker == '0';
+    const bool parameters = type == 1 && marker == '1';
+    if (type > 1) {
+        LogPrintf(*works.sys.log, kLogError, "Error3");
+        return;
+    }
+    if (!spectrum && !parameters) return;
+    std::memset(body, 0, kSerialBodyMax);
+    if (!readSerialPort(works, port, body, length)) return;
+    if (parameters) {
+        storeParameters(works, length, body);
+        if (works.linkCalls.sendWebSockSerParFrame != nullptr)
+            works.linkCalls.sendWebSockSerParFrame(works, body, length);
+        return;
+    }
+    if (!works.setup->is(setup_pos::SpectrumSource, '0')) return;
+    TrxParams now{};
+    getParameters(now, works);
+    RotateSpectrum(body, SpectrumStart(now.mode, now.shiftHz, now.offsetHz), rotated);
+    int count = length - kSpectrumHead;
+    if (count > kSpectrumBins) count = kSpectrumBins;
+    if (count > 0 && works.linkCalls.sendWebSockSerSpectrFrame != nullptr)
+        works.linkCalls.sendWebSockSerSpectrFrame(works, rotated, count);
+}
+
+}  // namespace
+
+bool SerialLinkWanted(const Works& works) {
+    return works.running != 0 && works.setup->is(setup_pos::SerialLink, '1');
+}
+
+ssize_t writeSerialPort(SerialPort& port, const char* data, int length, Works& works) {
+    (void)works;
+    if (length <= 0) return 0;
+    // The port continues after partial writes and gives up when the device fails or stays
+    // full for 0.5 s, so a line that has gone away cannot hold the link here.
+    return port.write(data, static_cast<size_t>(length));
+}
+
+bool readSerialPort(Works& works, SerialPort& port, uint8_t* buffer, int count) {
+    Clock& clock = *works.sys.clock;
+    int got = 0;
+    int empty = 0;
+    while (got < count) {
+        if (!SerialLinkWanted(works)) return false;
+        const int waiting = port.bytesWaiting();
+        if (waiting <= 0) {
+            // Not restarted: once the hold-off has run out the fault comes again.
+            if (++empty > kSilentPolls) silenceFault(works, 3);
+            clock.sleepMs(1);
+            continue;
+        }
+        const ssize_t n = port.read(buffer + got, static_cast<size_t>(count - got));
+        if (n > 0) {
+            got += static_cast<int>(n);
+        } else {
+            clock.sleepMs(1);
+        }
+    }
+    return true;
+}
+
+bool decodeCmdParameters(Works& works, SerialPort& port, uint8_t digits[4], uint8_t marker[1],
+                         int& length) {
+    length = 0;
+    if (!readSerialPort(works, port, marker, 1)) return false;
+    if (!readSerialPort(works, port, digits, 4)) return false;
+    char text[5];
+    length = DecodeFrameLength(digits, text);
+    if (length >= kSerialBodyMax) {
+        ErrPrintf(*works.sys.log, "----------> 3SERIAL : ERROR dataLength %d   %s!!!!!!\n", length,
+                  text);
+        length = kSerialBodyMax - 1;
+    }
+    return true;
+}
+
+void SendPendingTrxCommands(Works& works, SerialPort& port) {
+    Log& log = *works.sys.log;
+    const uint8_t flags = works.tuneFlags;
+    if ((flags & 0x04) != 0) {
+        writeCommand(works, port, "RX;");
+        ErrPrintf(log, "SENT ZIB RX;! (0x%x)\n", flags);
+        works.tuneFlags.fetch_and(static_cast<uint8_t>(~0x04));
+        works.tuneFlags.fetch_or(0x08);
+    }
+    if ((works.tuneFlags & 0x20) != 0) {
+        writeCommand(works, port, "TU120;TX2;");
+        ErrPrintf(log, "SENT ZIB TX2;! (0x%x)\n", works.tuneFlags.load());
+        works.tuneFlags.fetch_and(static_cast<uint8_t>(~0x20));
+        works.tuneFlags.fetch_or(0x40);
+    }
+    const uint8_t test = works.txTestFlags;
+    if ((test & 0x01) == 0) return;
+    if ((test & 0x02) == 0) {
+        writeCommand(works, port, "RX;");
+        ErrPrintf(log, "SENT ZIB RX...\n");
+        works.txTestHold = 30;
+        works.txTestFlags.fetch_and(static_cast<uint8_t>(~0x01));
+        return;
+    }
+    const bool b4 = (test & 0x10) != 0;
+    const bool b5 = (test & 0x20) != 0;
+    if (b4 != b5) return;  // the amplifier's bypass handshake is still under way
+    writeCommand(works, port, "TU120;TX2;");
+    ErrPrintf(log, "SENT ZIB TX2...\n");
+    works.txTestFlags.fetch_and(static_cast<uint8_t>(~0x01));
+}
+
+void Serial(Works& works) {
+    const std::string device = works.setup->text(setup_pos::SerPort, 13);
+    SerialPort port;
+    if (!openPort(works, port, device)) return;
+    static_assert(kSerialBodyMax >= kSpectrumBins);
+    uint8_t body[kSerialBodyMax];
+    uint8_t rotated[kSpectrumBins];
+    Clock& clock = *works.sys.clock;
+    int empty = 0;
+    while (SerialLinkWanted(works)) {
+        if (port.bytesWaiting() <= 0) {
+            if (++empty > kSilentPolls) {
+                silenceFault(works, 1);
+                empty = 0;
+            }
+            clock.sleepMs(1);
+            continue;
+        }
+        uint8_t type = 0;
+        const ssize_t n = port.read(&type, 1);
+        if (n != 1) {
+            LogPrintf(*works.sys.log, kLogError, "error %d", static_cast<int>(n));
+            silenceFault(works, 2);
+            clock.sleepMs(1);
+            continue;
+        }
+        empty = 0;
+        if (type > 14) continue;  // not a frame start: hunting goes on
+        uint8_t digits[4];
+        uint8_t marker[1];
+        int length = 0;
+        if (!decodeCmdParameters(works, port, digits, marker, length)) break;
+        readBody(works, port, type, marker[0], length, body, rotated);
+        SendPendingTrxCommands(works, port);
+    }
+    ErrPrintf(
+        *works.sys.log, "---------------------------------------Serial EXIT %x\n",
+        static_cast<unsigned>(static_cast<unsigned char>(works.setup->at(setup_pos::SerialLink))));
+}

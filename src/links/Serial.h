@@ -1,0 +1,35 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+
+#include "links/TrxParams.h"
+
+class SerialPort;
+struct Works;
+
+// The transceiver's serial link: splits the stream into frames, decodes parameter frames into
+// the shared record, forwards both kinds to the remote peer and sends the tuner's and panel's
+// commands after each frame. Ends when setup byte 7 leaves '1' or the unit stops.
+void Serial(Works& works);
+
+// Writes all bytes (partial writes are continued); a port that has gone away ends the write.
+ssize_t writeSerialPort(SerialPort& port, const char* data, int length, Works& works);
+// Reads exactly count bytes, polling every 1 ms and raising the silence fault on the way.
+// False only when the link's run flag drops before the bytes came.
+bool readSerialPort(Works& works, SerialPort& port, uint8_t* buffer, int count);
+// Reads the marker and length digits after a type byte; length gets 0 to 1999.
+bool decodeCmdParameters(Works& works, SerialPort& port, uint8_t digits[4], uint8_t marker[1],
+                         int& length);
+// The commands waiting for the transceiver, in their order; each goes out once.
+void SendPendingTrxCommands(Works& works, SerialPort& port);
+
+// The link runs while its setup flag is '1' and the unit runs.
+bool SerialLinkWanted(const Works& works);
+
+// Under serMut: decodes one parameter body into the record; copies the record out; turns a
+// received spectrum into the plot's dB values.
+void storeParameters(Works& works, int length, const uint8_t* body);
+void getParameters(TrxParams& destination, Works& works);
+void storeFFT(Works& works, int total, const uint8_t* bytes);

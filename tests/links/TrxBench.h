@@ -1,0 +1,130 @@
+#pragma once
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "core/SetupRecord.h"
+#include "core/Works.h"
+#include "faults/Faults.h"
+#include "links/CatSerial.h"
+#include "links/Serial.h"
+#include "links/TrxParams.h"
+#include "platform/Platform.h"
+#include "sim/trx/Ft817.h"
+#include "sim/trx/TrxController.h"
+#include "support/TestStation.h"
+
+// One link thread of the unit on its real serial code, over a pseudo-terminal to a simulated
+// transceiver, on a temporary root whose /dev/ttyUSB1 (serial link) and /dev/ttyUSB2 (CAT
+// poll) are the peers' lines. Exchanges with a live peer run on the system clock; silences
+// are best met with the virtual clock, so that the 1.5 s time-outs take no real time.
+class TrxBench {
+  public:
+    enum class Time { kSystem, kVirtual };
+
+    explicit TrxBench(Time time = Time::kSystem) {
+        platform_.paths = Paths(root_.path());
+        auto log = std::make_unique<CapturedLog>();
+        log_ = log.get();
+        platform_.log = std::move(log);
+        platform_.shell = std::make_unique<ScriptedShell>();
+        if (time == Time::kVirtual) {
+            auto clock = std::make_unique<VirtualClock>();
+            virtual_ = clock.get();
+            platform_.clock = std::move(clock);
+        } else {
+            platform_.clock = std::make_unique<SystemClock>();
+        }
+        std::filesystem::create_directories(root_.path() + "/dev");
+        works_ = std::make_unique<Works>(platform_);
+        works_->setup = &setup_;
+        works_->trxParams = &params_;
+        works_->serMut = &serMut_;
+        InitGlobalVar(*works_);
+        InitFaultTable(*works_);
+        setup_.setText(setup_pos::SerPort, 13, "/dev/ttyUSB1");
+        setup_.setText(setup_pos::CatSerialPort, 13, "/dev/ttyUSB2");
+        setup_.set(setup_pos::SpectrumSource, '0');
+        trx_.setStreaming(false);
+        if (trx_.open())
+            std::filesystem::create_symlink(trx_.devicePath(), root_.path() + "/dev/ttyUSB1");
+        if (ft817_.open())
+            std::filesystem::create_symlink(ft817_.devicePath(), root_.path() + "/dev/ttyUSB2");
+    }
+    ~TrxBench() { stop(); }
+
+    Works& works() { return *works_; }
+    CapturedLog& log() { return *log_; }
+    TrxController& trx() { return trx_; }
+    Ft817& ft817() { return ft817_; }
+    VirtualClock* virtualClock() { return virtual_; }
+    const std::string& root() const { return root_.path(); }
+
+    bool startSerial(bool waitForPort = true) {
+        setup_.set(setup_pos::SerialLink, '1');
+        if (!trx_.start()) return false;
+        thread_ = std::thread([this] { Serial(*works_); });
+        // Bytes sent before the port is set up would be discarded with its pending input.
+        return !waitForPort ||
+               waitFor(
+                   [this] {
+                       return log_->hasSystem(
+                           kLogInfo,
+                           "OK works->serFD=" + std::to_string(works_->serFD) + " (/dev/ttyUSB1)");
+                   },
+                   5000);
+    }
+    bool startCatPoll() {
+        setup_.set(setup_pos::CatSerialPoll, '1');
+        if (!ft817_.start()) return false;
+        thread_ = std::thread([this] { CatSerial(*works_); });
+        return true;
+    }
+    // Drops both run flags, as leaving the interface mode does, and waits for the thread.
+    void stop() {
+        setup_.set(setup_pos::SerialLink, '0');
+        setup_.set(setup_pos::CatSerialPoll, '0');
+        if (thread_.joinable()) thread_.join();
+        trx_.stop();
+        ft817_.stop();
+    }
+
+    TrxParams params() {
+        TrxParams copy{};
+        getParameters(copy, *works_);
+        return copy;
+    }
+    int progressCount(const std::string& text) const {
+        int n = 0;
+        for (const auto& line : log_->progressTexts())
+            if (line == text) ++n;
+        return n;
+    }
+
+    // Bounded wait (real time) for a condition.
+    static bool waitFor(const std::function<bool()>& condition, int timeoutMs = 10000) {
+        for (int waited = 0; waited < timeoutMs; waited += 2) {
+            if (condition()) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return condition();
+    }
+
+  private:
+    TempRoot root_;
+    Platform platform_;
+    CapturedLog* log_ = nullptr;
+    VirtualClock* virtual_ = nullptr;
+    SetupRecord setup_;
+    TrxParams params_{};
+    std::mutex serMut_;
+    std::unique_ptr<Works> works_;
+    TrxController trx_;
+    Ft817 ft817_;
+    std::thread thread_;
+};
