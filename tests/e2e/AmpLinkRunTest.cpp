@@ -1,59 +1,14 @@
 // The simulator with its amplifier controller: the link runs the start-up list, then polls.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <string>
 #include <vector>
 
+#include "e2e/SimProcess.h"
 #include "support/TestStation.h"
 
 namespace {
-
-struct SimOutcome {
-    int status = -1;
-    std::string output;  // standard error
-};
-
-// Runs zibyop-sim to its end; killed after 60 s whatever happens.
-SimOutcome runSim(const std::vector<std::string>& args) {
-    int pipeFds[2];
-    if (::pipe(pipeFds) != 0) return {};
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::dup2(pipeFds[1], STDERR_FILENO);
-        ::close(pipeFds[0]);
-        ::close(pipeFds[1]);
-        std::vector<char*> argv{const_cast<char*>(ZIBYOP_SIM)};
-        for (const auto& a : args)
-            argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        ::execv(ZIBYOP_SIM, argv.data());
-        ::_exit(127);
-    }
-    ::close(pipeFds[1]);
-    ::fcntl(pipeFds[0], F_SETFL, O_NONBLOCK);
-    SimOutcome run;
-    for (int waited = 0;; waited += 20) {
-        char chunk[4096];
-        ssize_t n;
-        while ((n = ::read(pipeFds[0], chunk, sizeof chunk)) > 0)
-            run.output.append(chunk, n);
-        int status = 0;
-        if (::waitpid(pid, &status, WNOHANG) == pid) {
-            while ((n = ::read(pipeFds[0], chunk, sizeof chunk)) > 0)
-                run.output.append(chunk, n);
-            run.status = status;
-            break;
-        }
-        if (waited > 60000) ::kill(pid, SIGKILL);
-        ::usleep(20000);
-    }
-    ::close(pipeFds[0]);
-    return run;
-}
 
 size_t count(const std::string& text, const std::string& what) {
     size_t n = 0;
@@ -64,7 +19,7 @@ size_t count(const std::string& text, const std::string& what) {
 
 TEST(AmpLinkRun, StartupListThenStatusPollingAndStatusZero) {
     TempRoot root;
-    const SimOutcome run = runSim({"--root", root.path(), "--for", "10", "--amp", "5:drive=1"});
+    const SimRun run = runSim({"--root", root.path(), "--for", "10", "--amp", "5:drive=1"});
     ASSERT_TRUE(WIFEXITED(run.status)) << run.output;
     EXPECT_EQ(WEXITSTATUS(run.status), 0);
     const std::string& out = run.output;
