@@ -1,11 +1,5 @@
 #include "sim/amp/AmpController.h"
 
-#include <fcntl.h>
-#include <poll.h>
-#include <pty.h>
-#include <termios.h>
-#include <unistd.h>
-
 #include <cstdio>
 
 #include "platform/Log.h"
@@ -25,25 +19,11 @@ AmpController::~AmpController() {
 }
 
 bool AmpController::open() {
-    int master = -1, slave = -1;
-    char name[256] = {};
-    if (::openpty(&master, &slave, name, nullptr, nullptr) != 0) return false;
-    master_.reset(master);
-    // Holding the unit's end open keeps the line up while the unit closes and reopens it.
-    slave_.reset(slave);
-    ::fcntl(master, F_SETFD, FD_CLOEXEC);
-    ::fcntl(slave, F_SETFD, FD_CLOEXEC);
-    termios tio{};
-    if (::tcgetattr(slave, &tio) == 0) {
-        ::cfmakeraw(&tio);
-        ::tcsetattr(slave, TCSANOW, &tio);
-    }
-    devicePath_ = name;
-    return true;
+    return pty_.open();
 }
 
 bool AmpController::start() {
-    if (!master_.valid() || thread_.joinable()) return false;
+    if (pty_.devicePath().empty() || thread_.joinable()) return false;
     lastStep_ = lastSummary_ = std::chrono::steady_clock::now();
     running_ = true;
     thread_ = std::thread([this] { run(); });
@@ -57,18 +37,10 @@ void AmpController::stop() {
 
 void AmpController::run() {
     while (running_) {
-        pollfd p{master_.get(), POLLIN, 0};
-        const int n = ::poll(&p, 1, kPollMs);
-        if (n <= 0 || (p.revents & POLLIN) == 0) {
-            // A hung-up line (POLLHUP) must not turn this loop into a spin.
-            if (n > 0) ::usleep(kPollMs * 1000);
-            continue;
-        }
-        char chunk[256];
-        const ssize_t got = ::read(master_.get(), chunk, sizeof chunk);
-        if (got <= 0) continue;
-        for (ssize_t i = 0; i < got; ++i) {
-            pending_ += chunk[i];
+        uint8_t chunk[256];
+        const size_t got = pty_.read(chunk, sizeof chunk, kPollMs);
+        for (size_t i = 0; i < got; ++i) {
+            pending_ += static_cast<char>(chunk[i]);
             if (chunk[i] == ';') {
                 frame(pending_);
                 pending_.clear();
@@ -120,13 +92,7 @@ void AmpController::reply(const std::string& text, bool corrupt) {
     uint8_t value = SimCrc8(text);
     if (corrupt) value ^= 0x5A;
     std::snprintf(crc, sizeof crc, "%02X", value);
-    const std::string out = std::string(crc) + text;
-    size_t done = 0;
-    while (done < out.size()) {
-        const ssize_t n = ::write(master_.get(), out.data() + done, out.size() - done);
-        if (n <= 0) break;
-        done += static_cast<size_t>(n);
-    }
+    pty_.write(std::string(crc) + text);
 }
 
 void AmpController::showTraffic(const std::string& command, const std::string& answer) {

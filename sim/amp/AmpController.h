@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/UniqueFd.h"
+#include "sim/SimPty.h"
 #include "sim/amp/AmpModel.h"
 
 class Log;
@@ -28,7 +28,7 @@ class AmpController {
 
     // Opens the pseudo-terminal; devicePath() is then the end the unit opens.
     bool open();
-    const std::string& devicePath() const { return devicePath_; }
+    const std::string& devicePath() const { return pty_.devicePath(); }
     bool start();
     void stop();
 
@@ -64,8 +64,7 @@ class AmpController {
     void showTraffic(const std::string& command, const std::string& answer);
 
     Log* traffic_;
-    UniqueFd master_, slave_;
-    std::string devicePath_;
+    SimPty pty_;
     std::thread thread_;
     std::atomic<bool> running_{false};
 

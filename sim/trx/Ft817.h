@@ -5,7 +5,7 @@
 #include <mutex>
 #include <thread>
 
-#include "sim/trx/SimPty.h"
+#include "sim/SimPty.h"
 
 // A transceiver of another make on the CAT poll's pseudo-terminal: it answers the 5-byte
 // read-frequency command (opcode 3) with its frequency in packed BCD and a mode byte.

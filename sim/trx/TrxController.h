@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "sim/trx/SimPty.h"
+#include "sim/SimPty.h"
 #include "sim/trx/TrxFrames.h"
 
 class Log;

@@ -1,4 +1,4 @@
-#include "sim/trx/SimPty.h"
+#include "sim/SimPty.h"
 
 #include <fcntl.h>
 #include <poll.h>
