@@ -25,41 +25,29 @@ class LinkBench {
   public:
     enum class Time { kSystem, kVirtual };
 
-    explicit LinkBench(Time time = Time::kSystem) {
-        platform_.paths = Paths(root_.path());
-        auto log = std::make_unique<CapturedLog>();
-        log_ = log.get();
-        platform_.log = std::move(log);
-        platform_.shell = std::make_unique<ScriptedShell>();
-        if (time == Time::kVirtual) {
-            platform_.clock = std::make_unique<VirtualClock>();
-        } else {
-            platform_.clock = std::make_unique<SystemClock>();
-        }
-        std::filesystem::create_directories(root_.path() + "/dev");
-        works_ = std::make_unique<Works>(platform_);
-        works_->setup = &setup_;
-        InitGlobalVar(*works_);
-        InitFaultTable(*works_);
-        setup_.setText(setup_pos::LinPort, 13, "/dev/ttyAMA0");
+    explicit LinkBench(Time time = Time::kSystem)
+        : station_(time == Time::kVirtual ? TestStation::Time::kVirtual
+                                          : TestStation::Time::kSystem) {
+        InitFaultTable(works());
+        works().setup->setText(setup_pos::LinPort, 13, "/dev/ttyAMA0");
         if (amp_.open()) {
-            std::filesystem::create_symlink(amp_.devicePath(), root_.path() + "/dev/ttyAMA0");
+            std::filesystem::create_symlink(amp_.devicePath(), station_.root() + "/dev/ttyAMA0");
         }
     }
     ~LinkBench() { stop(); }
 
-    Works& works() { return *works_; }
-    CapturedLog& log() { return *log_; }
+    Works& works() { return station_.works(); }
+    CapturedLog& log() { return station_.log(); }
     AmpController& amp() { return amp_; }
-    const std::string& root() const { return root_.path(); }
+    const std::string& root() const { return station_.root(); }
 
     bool start() {
         if (!amp_.start()) return false;
-        thread_ = std::thread([this] { Linear(*works_); });
+        thread_ = std::thread([this] { Linear(works()); });
         return true;
     }
     void stop() {
-        works_->running = 0;
+        works().running = 0;
         if (thread_.joinable()) thread_.join();
         amp_.stop();
     }
@@ -74,11 +62,7 @@ class LinkBench {
     }
 
   private:
-    TempRoot root_;
-    Platform platform_;
-    CapturedLog* log_ = nullptr;
-    SetupRecord setup_;
-    std::unique_ptr<Works> works_;
+    TestStation station_;
     AmpController amp_;
     std::thread thread_;
 };

@@ -27,68 +27,52 @@ class TrxBench {
   public:
     enum class Time { kSystem, kVirtual };
 
-    explicit TrxBench(Time time = Time::kSystem) {
-        platform_.paths = Paths(root_.path());
-        auto log = std::make_unique<CapturedLog>();
-        log_ = log.get();
-        platform_.log = std::move(log);
-        platform_.shell = std::make_unique<ScriptedShell>();
-        if (time == Time::kVirtual) {
-            auto clock = std::make_unique<VirtualClock>();
-            virtual_ = clock.get();
-            platform_.clock = std::move(clock);
-        } else {
-            platform_.clock = std::make_unique<SystemClock>();
-        }
-        std::filesystem::create_directories(root_.path() + "/dev");
-        works_ = std::make_unique<Works>(platform_);
-        works_->setup = &setup_;
-        works_->trxParams = &params_;
-        works_->serMut = &serMut_;
-        InitGlobalVar(*works_);
-        InitFaultTable(*works_);
-        setup_.setText(setup_pos::SerPort, 13, "/dev/ttyUSB1");
-        setup_.setText(setup_pos::CatSerialPort, 13, "/dev/ttyUSB2");
-        setup_.set(setup_pos::SpectrumSource, '0');
+    explicit TrxBench(Time time = Time::kSystem)
+        : station_(time == Time::kVirtual ? TestStation::Time::kVirtual
+                                          : TestStation::Time::kSystem) {
+        InitFaultTable(works());
+        works().setup->setText(setup_pos::SerPort, 13, "/dev/ttyUSB1");
+        works().setup->setText(setup_pos::CatSerialPort, 13, "/dev/ttyUSB2");
+        works().setup->set(setup_pos::SpectrumSource, '0');
         trx_.setStreaming(false);
         if (trx_.open())
-            std::filesystem::create_symlink(trx_.devicePath(), root_.path() + "/dev/ttyUSB1");
+            std::filesystem::create_symlink(trx_.devicePath(), station_.root() + "/dev/ttyUSB1");
         if (ft817_.open())
-            std::filesystem::create_symlink(ft817_.devicePath(), root_.path() + "/dev/ttyUSB2");
+            std::filesystem::create_symlink(ft817_.devicePath(), station_.root() + "/dev/ttyUSB2");
     }
     ~TrxBench() { stop(); }
 
-    Works& works() { return *works_; }
-    CapturedLog& log() { return *log_; }
+    Works& works() { return station_.works(); }
+    CapturedLog& log() { return station_.log(); }
     TrxController& trx() { return trx_; }
     Ft817& ft817() { return ft817_; }
-    VirtualClock* virtualClock() { return virtual_; }
-    const std::string& root() const { return root_.path(); }
+    VirtualClock* virtualClock() { return station_.virtualClock(); }
+    const std::string& root() const { return station_.root(); }
 
     bool startSerial(bool waitForPort = true) {
-        setup_.set(setup_pos::SerialLink, '1');
+        works().setup->set(setup_pos::SerialLink, '1');
         if (!trx_.start()) return false;
-        thread_ = std::thread([this] { Serial(*works_); });
+        thread_ = std::thread([this] { Serial(works()); });
         // Bytes sent before the port is set up would be discarded with its pending input.
         return !waitForPort ||
                waitFor(
                    [this] {
-                       return log_->hasSystem(
+                       return log().hasSystem(
                            kLogInfo,
-                           "OK works->serFD=" + std::to_string(works_->serFD) + " (/dev/ttyUSB1)");
+                           "OK works->serFD=" + std::to_string(works().serFD) + " (/dev/ttyUSB1)");
                    },
                    5000);
     }
     bool startCatPoll() {
-        setup_.set(setup_pos::CatSerialPoll, '1');
+        works().setup->set(setup_pos::CatSerialPoll, '1');
         if (!ft817_.start()) return false;
-        thread_ = std::thread([this] { CatSerial(*works_); });
+        thread_ = std::thread([this] { CatSerial(works()); });
         return true;
     }
     // Drops both run flags, as leaving the interface mode does, and waits for the thread.
     void stop() {
-        setup_.set(setup_pos::SerialLink, '0');
-        setup_.set(setup_pos::CatSerialPoll, '0');
+        works().setup->set(setup_pos::SerialLink, '0');
+        works().setup->set(setup_pos::CatSerialPoll, '0');
         if (thread_.joinable()) thread_.join();
         trx_.stop();
         ft817_.stop();
@@ -96,12 +80,12 @@ class TrxBench {
 
     TrxParams params() {
         TrxParams copy{};
-        getParameters(copy, *works_);
+        getParameters(copy, works());
         return copy;
     }
-    int progressCount(const std::string& text) const {
+    int progressCount(const std::string& text) {
         int n = 0;
-        for (const auto& line : log_->progressTexts())
+        for (const auto& line : log().progressTexts())
             if (line == text) ++n;
         return n;
     }
@@ -116,14 +100,7 @@ class TrxBench {
     }
 
   private:
-    TempRoot root_;
-    Platform platform_;
-    CapturedLog* log_ = nullptr;
-    VirtualClock* virtual_ = nullptr;
-    SetupRecord setup_;
-    TrxParams params_{};
-    std::mutex serMut_;
-    std::unique_ptr<Works> works_;
+    TestStation station_;
     TrxController trx_;
     Ft817 ft817_;
     std::thread thread_;

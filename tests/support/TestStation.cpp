@@ -18,20 +18,24 @@ TempRoot::~TempRoot() {
     if (!path_.empty()) fs::remove_all(path_, ignored);
 }
 
-TestStation::TestStation() {
+TestStation::TestStation(Time time) {
     platform_.paths = Paths(root_.path());
     auto log = std::make_unique<CapturedLog>();
     auto shell = std::make_unique<ScriptedShell>();
-    auto clock = std::make_unique<VirtualClock>();
     auto screen = std::make_unique<VirtualScreen>();
     log_ = log.get();
     shell_ = shell.get();
-    clock_ = clock.get();
     screen_ = screen.get();
     platform_.log = std::move(log);
     platform_.shell = std::move(shell);
-    platform_.clock = std::move(clock);
     platform_.screen = std::move(screen);
+    if (time == Time::kVirtual) {
+        auto clock = std::make_unique<VirtualClock>();
+        clock_ = clock.get();
+        platform_.clock = std::move(clock);
+    } else {
+        platform_.clock = std::make_unique<SystemClock>();
+    }
     for (const char* folder : {"/opt/set", "/etc/network", "/dev", "/tmp"}) {
         fs::create_directories(root_.path() + folder);
     }

@@ -23,15 +23,19 @@ class TempRoot {
 };
 
 // A station record on a test platform: every path under a temporary root with the settings
-// folder made, a captured log, a scripted shell, a virtual clock and a virtual screen.
+// folder made, a captured log, a scripted shell, a virtual clock and a virtual screen. Tests
+// that talk to a live simulated peer take the system clock instead.
 class TestStation {
   public:
-    TestStation();
+    enum class Time { kVirtual, kSystem };
+
+    explicit TestStation(Time time = Time::kVirtual);
 
     Works& works() { return *works_; }
     CapturedLog& log() { return *log_; }
     ScriptedShell& shell() { return *shell_; }
-    VirtualClock& clock() { return *clock_; }
+    VirtualClock& clock() { return *clock_; }        // only with Time::kVirtual
+    VirtualClock* virtualClock() { return clock_; }  // nullptr with Time::kSystem
     VirtualScreen& screen() { return *screen_; }
     const std::string& root() const { return root_.path(); }
     // The real location of a station path.
@@ -45,7 +49,7 @@ class TestStation {
     Platform platform_;
     CapturedLog* log_;
     ScriptedShell* shell_;
-    VirtualClock* clock_;
+    VirtualClock* clock_ = nullptr;
     VirtualScreen* screen_;
     SetupRecord setup_;
     std::mutex wsSendMut_, wsLoginMut_;
