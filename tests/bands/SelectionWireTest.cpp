@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "amp/Linear.h"
+#include "amp/LinkBench.h"
 #include "bands/Bands.h"
 #include "bands/Selection.h"
 #include "core/SetupRecord.h"
@@ -24,33 +25,16 @@ namespace {
 class WireStation : public ::testing::Test {
   protected:
     void SetUp() override {
-        platform.paths = Paths(root.path());
-        platform.log = std::make_unique<CapturedLog>();
-        platform.shell = std::make_unique<ScriptedShell>();
-        platform.clock = std::make_unique<SystemClock>();
-        std::filesystem::create_directories(root.path() + "/opt/set");
-        std::filesystem::create_directories(root.path() + "/dev");
-        works = std::make_unique<Works>(platform);
-        works->setup = &setup;
-        InitGlobalVar(*works);
-        setup.setText(setup_pos::LinPort, 13, "/dev/ttyAMA0");
         works->ampCalls.LoadTuneFromMEM = LoadTuneFromMEM;
         works->ampCalls.WaitSemaforoTuneval = WaitSemaforoTuneval;
         works->ampCalls.StopSemaforoTuneval = StopSemaforoTuneval;
 
-        ASSERT_TRUE(amplifier.open());
-        std::filesystem::create_symlink(amplifier.devicePath(), root.path() + "/dev/ttyAMA0");
-        ASSERT_TRUE(amplifier.start());
-        link = std::thread([this] { Linear(*works); });
+        ASSERT_TRUE(bench.start());
     }
-    void TearDown() override {
-        works->running = 0;
-        if (link.joinable()) link.join();
-        amplifier.stop();
-    }
+    void TearDown() override { bench.stop(); }
 
     void write(const std::string& name, const std::string& text) {
-        std::ofstream(root.path() + name) << text;
+        std::ofstream(bench.root() + name) << text;
     }
     // Commands other than the idle polls, from the index-th command on.
     std::vector<std::string> sentFrom(size_t index) {
@@ -76,12 +60,9 @@ class WireStation : public ::testing::Test {
         SaveTuneValsuTabRam(cell, AtuIdxSearch(freq), 1, *works);
     }
 
-    TempRoot root;
-    Platform platform;
-    SetupRecord setup;
-    std::unique_ptr<Works> works;
-    AmpController amplifier;
-    std::thread link;
+    LinkBench bench;
+    Works* works = &bench.works();
+    AmpController& amplifier = bench.amp();
 };
 
 TEST_F(WireStation, BandChangeThenAMoveInsideTheBand) {

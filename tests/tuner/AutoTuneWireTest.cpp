@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "amp/Linear.h"
+#include "amp/LinkBench.h"
 #include "bands/Bands.h"
 #include "bands/Selection.h"
 #include "core/SetupRecord.h"
@@ -32,18 +33,6 @@ namespace {
 class TuneWire : public ::testing::Test {
   protected:
     void SetUp() override {
-        platform.paths = Paths(root.path());
-        platform.log = std::make_unique<CapturedLog>();
-        platform.shell = std::make_unique<ScriptedShell>();
-        platform.clock = std::make_unique<SystemClock>();
-        std::filesystem::create_directories(root.path() + "/opt/set");
-        std::filesystem::create_directories(root.path() + "/dev");
-        works = std::make_unique<Works>(platform);
-        works->setup = &setup;
-        InitGlobalVar(*works);
-        InitFaultTable(*works);
-        works->running = 1;
-        setup.setText(setup_pos::LinPort, 13, "/dev/ttyAMA0");
         works->ampCalls.TuneTask = TuneTask;
         works->ampCalls.LoadTuneFromMEM = LoadTuneFromMEM;
         works->ampCalls.WaitSemaforoTuneval = WaitSemaforoTuneval;
@@ -51,17 +40,13 @@ class TuneWire : public ::testing::Test {
 
         amplifier.useTunerLoad(true);
         amplifier.withModel([](AmpModel& m) { m.antennas[0] = AntennaKind::kLongWire; });
-        ASSERT_TRUE(amplifier.open());
-        std::filesystem::create_symlink(amplifier.devicePath(), root.path() + "/dev/ttyAMA0");
-        ASSERT_TRUE(amplifier.start());
-        link = std::thread([this] { Linear(*works); });
+        ASSERT_TRUE(bench.start());
         refresh = std::thread([this] { refreshAndTransceiver(); });
     }
     void TearDown() override {
         works->running = 0;
         if (refresh.joinable()) refresh.join();
-        if (link.joinable()) link.join();
-        amplifier.stop();
+        bench.stop();
     }
 
     // The refresh's handshake pass every 10 ms, with the transceiver's side of it played
@@ -87,10 +72,10 @@ class TuneWire : public ::testing::Test {
     }
 
     void write(const std::string& name, const std::string& text) {
-        std::ofstream(root.path() + name) << text;
+        std::ofstream(bench.root() + name) << text;
     }
     std::string read(const std::string& name) {
-        std::ifstream in(root.path() + name);
+        std::ifstream in(bench.root() + name);
         return std::string(std::istreambuf_iterator<char>(in), {});
     }
     static bool waitFor(const std::function<bool()>& condition, int timeoutMs) {
@@ -107,12 +92,10 @@ class TuneWire : public ::testing::Test {
         return sent;
     }
 
-    TempRoot root;
-    Platform platform;
-    SetupRecord setup;
-    std::unique_ptr<Works> works;
-    AmpController amplifier;
-    std::thread link, refresh;
+    LinkBench bench;
+    Works* works = &bench.works();
+    AmpController& amplifier = bench.amp();
+    std::thread refresh;
 };
 
 TEST_F(TuneWire, TheTuneKeySearchesStoresAndANearbyPassRecallsIt) {
