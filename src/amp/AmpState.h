@@ -15,7 +15,7 @@ struct AmpCallOuts {
     void (*TuneTask)(Works&) = nullptr;                      // one step of a running tuning
     void (*SetAttenuatorLabel)(Works&) = nullptr;            // soft-key label of the attenuator
     void (*LoadTuneFromMEM)(Works&, int antenna) = nullptr;  // stored tuner word into tuneVal
-    void (*WaitSemaforoTuneval)(Works&) = nullptr;           // tuner word lock
+    bool (*WaitSemaforoTuneval)(Works&) = nullptr;           // tuner word lock; true when taken
     void (*StopSemaforoTuneval)(Works&) = nullptr;
 };
 

@@ -60,8 +60,9 @@ void identification(Works& works, const Reply& r) {
 }
 
 // The last position each reply code must carry; -1 for codes without fixed fields.
-int lastField(Works& works, const Reply& r) {
-    if (r.is("ST")) return works.EnablePwrPeak == 1 ? 35 : 29;
+int lastField(const Reply& r) {
+    // The peak field is optional: a reply without it still carries the protection state.
+    if (r.is("ST")) return 29;
     if (r.is("VS")) return 9;
     if (r.is("FM")) return 13;
     if (r.is("SA") || r.is("AN") || r.is("AB") || r.is("MR")) return 2;
@@ -153,7 +154,7 @@ void DecodeCatCmd(Works& works, const char* reply, int received) {
         pause(works, 20);
         return;
     }
-    const int last = lastField(works, r);
+    const int last = lastField(r);
     if (last >= 0 && !carries(r, last)) return retry(works, "risposta corta", r);
     if (r.is("ST")) {
         DecodeStatus(works, r.text, r.n);

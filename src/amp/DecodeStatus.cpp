@@ -116,12 +116,19 @@ void readings(Works& works, const char* text, int n) {
     works.rawCurrent = static_cast<float>(Decimal(text, n, 16, 4));
     works.temp1 = SmoothTemperature(works.temp1, CalcolaTemp(Decimal(text, n, 20, 4)));
     works.temp2 = SmoothTemperature(works.temp2, CalcolaTemp(Decimal(text, n, 24, 4)));
-    if (works.EnablePwrPeak == 1) {
+    // Positions 32..35 hold the peak; a reply that stops short keeps the last peak.
+    if (works.EnablePwrPeak == 1 && n - 2 >= 35) {
         const int peakCounts = Decimal(text, n, 32, 4);
         const float cap = works.powerModel == '1' ? 130.0f : 70.0f;
         const float peak = SearchK(works, 0) * float(peakCounts) * float(peakCounts);
         works.pwrPeak = peak > cap ? cap : peak;
     }
+}
+
+// Only from the state just read: a search ended meanwhile by the key or the refresh stays
+// ended.
+void backToSearching(Works& works, uint8_t from) {
+    works.tuneState.compare_exchange_strong(from, 1);
 }
 
 void nextState(Works& works) {
@@ -137,11 +144,11 @@ void nextState(Works& works) {
             break;
         case 2:
             linearProcessStatus = kLinkClearProtections;
-            works.tuneState = 1;
+            backToSearching(works, 2);
             break;
         case 3:
             linearProcessStatus = kLinkStatusPoll;
-            works.tuneState = 1;
+            backToSearching(works, 3);
             break;
         default:
             linearProcessStatus = kLinkStatusPoll;

@@ -37,9 +37,10 @@ void sendCommand(Works& works, SerialPort& port, LinkReply& reply, int number) {
 
 void sendUnderTunerLock(Works& works, SerialPort& port, LinkReply& reply, int number) {
     const AmpCallOuts& calls = works.ampCalls;
-    if (calls.WaitSemaforoTuneval != nullptr) calls.WaitSemaforoTuneval(works);
+    // A wait given up at shutdown holds nothing: releasing would free another thread's lock.
+    const bool held = calls.WaitSemaforoTuneval != nullptr && calls.WaitSemaforoTuneval(works);
     sendCommand(works, port, reply, number);
-    if (calls.StopSemaforoTuneval != nullptr) calls.StopSemaforoTuneval(works);
+    if (held && calls.StopSemaforoTuneval != nullptr) calls.StopSemaforoTuneval(works);
 }
 
 // A complete reply: its CRC (upper-case hex) over everything after the two CRC characters.

@@ -71,6 +71,9 @@ void SetModeWorkIDX(Works& works) {
         }
         if (setup.is(p::CatSerialPoll, '1')) setup.set(p::CatSerialPoll, '0');
     } else if (mode == 0 || mode == 2) {
+        // Nothing keeps the transmit state outside mode 1: a stale 1 would let a search run
+        // without a carrier.
+        works.trxTx = 0;
         if (setup.is(p::SerialLink, '1')) {
             setup.set(p::SerialLink, '0');
             DeleteErrore(works, kTransceiverLinkFault);

@@ -37,8 +37,8 @@ constexpr FaultText kFaultTexts[kFaultCodes] = {
     {4, "Remote warn", "Cat"},         // 20
     {2, "2-High", "temperature"},      // 21: second temperature back below its limit
     {1, "2-High", "temperature"},      // 22: second temperature above its limit
-    {2, "2-Warning", "temperature"},   // 23
-    {2, "2-Warning", "temperature"},   // 24
+    {2, "1-Warning", "temperature"},   // 23: first temperature close to its limit
+    {2, "2-Warning", "temperature"},   // 24: second temperature close to its limit
 };
 
 void copyText(char (&target)[30], const char* text) {

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "core/AtomicBits.h"
 #include "core/SetupRecord.h"
 #include "core/Works.h"
 #include "faults/Faults.h"
@@ -152,14 +153,14 @@ void SendPendingTrxCommands(Works& works, SerialPort& port) {
     if ((flags & 0x04) != 0) {
         writeCommand(works, port, "RX;");
         ErrPrintf(log, "SENT ZIB RX;! (0x%x)\n", flags);
-        works.tuneFlags.fetch_and(static_cast<uint8_t>(~0x04));
-        works.tuneFlags.fetch_or(0x08);
+        ChangeBits<uint8_t>(works.tuneFlags, 0x04, 0x08);
     }
     if ((works.tuneFlags & 0x20) != 0) {
         writeCommand(works, port, "TU120;TX2;");
         ErrPrintf(log, "SENT ZIB TX2;! (0x%x)\n", works.tuneFlags.load());
-        works.tuneFlags.fetch_and(static_cast<uint8_t>(~0x20));
-        works.tuneFlags.fetch_or(0x40);
+        // One step: the refresh must never see the carrier neither asked nor awaited, or it
+        // asks for it a second time.
+        ChangeBits<uint8_t>(works.tuneFlags, 0x20, 0x40);
     }
     const uint8_t test = works.txTestFlags;
     if ((test & 0x01) == 0) return;

@@ -1,5 +1,6 @@
 #include "tuner/AutoTune.h"
 
+#include "core/AtomicBits.h"
 #include "core/CommandQueue.h"
 #include "core/Works.h"
 #include "faults/Faults.h"
@@ -20,7 +21,7 @@ constexpr float kUnread = 999.0f;
 constexpr float kMaxStoredSwr = 6.0f;
 
 // Amplifier commands of the search.
-constexpr int kCmdClearProtections = 13, kCmdAttenuator = 14, kCmdAttenuatorTune = 15,
+constexpr int kCmdTunerWord = 11, kCmdClearProtections = 13, kCmdAttenuator = 14, kCmdAttenuatorTune = 15,
               kCmdProtectionOff = 17, kCmdProtectionOn = 18, kCmdAn = 21, kCmdThresholds = 22;
 
 }  // namespace
@@ -56,26 +57,77 @@ void TuneEnd(Works& works) {
     works.tuneVal = tuneParam.tuneVal;
 }
 
-void EscAutoTune(Works& works, int save) {
-    std::lock_guard lock(tuneSearchMut);
-    const float swr = tuneParam.swr;
-    if (swr <= kMaxStoredSwr) {
+namespace {
+
+// No reading of the search had a carrier: nothing was measured, so the word of before the
+// search goes back in force and out to the amplifier.
+void restoreWordBeforeSearch(Works& works) {
+    const uint32_t word = works.tuneValBeforeSearch;
+    works.tuneVal = word;
+    works.tuneC = DecodeCapacitaFromTuneval(word);
+    works.tuneL = DecodeInduttanzaFromTuneval(word);
+    IncPNTIn_CMDLinear(kCmdTunerWord, works);
+}
+
+// The thresholds of before the search go back on the wire now: the frequency may never move
+// again, and a frequency outside every config row has no pass that would send them.
+void restoreThresholds(Works& works) {
+    works.tsPwin = works.tsPwinBeforeSearch.load();
+    works.confRow = -1;
+    if (works.entries.SearchCambioSoglie_TS != nullptr) works.entries.SearchCambioSoglie_TS(works);
+    if (works.confRow == -1) IncPNTIn_CMDLinear(kCmdThresholds, works);
+}
+
+// The end of the search judges its best reading, the only one that may be stored.
+void judgeBest(Works& works, int save, bool atReadingLimit) {
+    const float best = miglioretuneParam.swr;
+    if (best >= kUnread) {
+        // The reading limit raises its own fault; any other end with readings but no carrier
+        // is a search that could not tune.
+        if (cnttune > 0 && !atReadingLimit) {
+            AddErrore(works, 18);
+            ErrPrintf(*works.sys.log, "------- ERRORE MAX TUNE (%f)\n", tuneParam.swr);
+        }
+        restoreWordBeforeSearch(works);
+    } else if (best <= kMaxStoredSwr) {
         if (save == 1) InsertTuneToMem(works, works.NumBanco, works.antenna);
-    } else if (swr < kUnread) {
-        // A search ended before its first reading has no SWR to judge.
+    } else {
         AddErrore(works, 18);
-        ErrPrintf(*works.sys.log, "------- ERRORE MAX TUNE (%f)\n", swr);
+        ErrPrintf(*works.sys.log, "------- ERRORE MAX TUNE (%f)\n", best);
     }
+}
+
+void endSearch(Works& works, int save, bool atReadingLimit) {
+    std::lock_guard lock(tuneSearchMut);
+    // A second end (the key, then the refresh giving up) has no search left to judge.
+    const bool searching = works.tuneState != 0;
+    if (searching) judgeBest(works, save, atReadingLimit);
     IncPNTIn_CMDLinear(kCmdAttenuator, works);
     cnttune = 0;
     if (works.tuneFlags & kTuneFlagEnabled) works.tuneFlags.fetch_or(kTuneFlagToRx);
     works.confRow = -1;
     works.tuneState = 0;
+    if (searching) restoreThresholds(works);
+}
+
+}  // namespace
+
+void EscAutoTune(Works& works, int save) {
+    endSearch(works, save, false);
+}
+
+void EscAutoTuneAtReadingLimit(Works& works) {
+    endSearch(works, 0, true);
 }
 
 bool StartAutotune(Works& works) {
     std::lock_guard lock(tuneSearchMut);
     if (works.byPassATU == 1) return false;
+    // A start over a running search keeps what was in force before the first one.
+    if (works.tuneState == 0) {
+        works.tuneValBeforeSearch = works.tuneVal.load();
+        works.tsPwinBeforeSearch = works.tsPwin.load();
+    }
     works.tuneStep = 0;
     IncPNTIn_CMDLinear(kCmdProtectionOn, works);
     IncPNTIn_CMDLinear(kCmdAttenuatorTune, works);
@@ -110,8 +162,7 @@ void GoTune(Works& works) {
     ErrPrintf(log, "b-START TUNE!!\n");
     // Without a search there is nothing to key the transceiver for.
     if (started && works.ModeWorkIdx == 1) {
-        works.tuneFlags.fetch_and(static_cast<uint8_t>(~kTuneFlagCarrierAsked));
-        works.tuneFlags.fetch_or(kTuneFlagKeyed);
+        ChangeBits<uint8_t>(works.tuneFlags, kTuneFlagCarrierAsked, kTuneFlagKeyed);
         ErrPrintf(log, "a-START TUNE!!\n");
     }
 }

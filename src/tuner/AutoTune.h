@@ -57,8 +57,13 @@ void CtrlNuovoTune();
 void TuneEnd(Works& works);
 // Fresh readings: every one at SWR 999.
 void Clr_vTuneParam(Works& works);
-// Ends the search; with save 1 a result of SWR 6.0 or less goes into the tune memory.
+// Ends the search on its best reading: with save 1 a best of SWR 6.0 or less goes into the
+// tune memory; above 6.0, or with no reading that had a carrier, fault 18 and nothing stored,
+// and without a carrier the word of before the search goes back. The thresholds of before
+// the search go back on the wire.
 void EscAutoTune(Works& works, int save);
+// The same end at the reading limit, whose own fault stands for a search without carrier.
+void EscAutoTuneAtReadingLimit(Works& works);
 
 // The search's side of the transceiver link, once per refresh pass in interface mode 1 with
 // automatic tuning enabled: starts a search when the transceiver transmits, asks for the

@@ -64,7 +64,7 @@ bool sweepDown(Works& works, std::atomic<int32_t>& value, void (*set)(Works&, in
 
 void readingLimit(Works& works) {
     TuneEnd(works);
-    EscAutoTune(works, 0);
+    EscAutoTuneAtReadingLimit(works);
     AddErrore(works, works.SWRescAutoTune == 0 ? 12 : 13);
     AttivaDisattivaProtezione(works, 1);
 }

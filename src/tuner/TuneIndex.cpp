@@ -44,12 +44,20 @@ int AtuIdxSearch(int32_t freq) {
 long AtuFreqfromIdx(int index) {
     if (index < 0) return 0;
     int first = 0;
-    for (int s = 0; s <= kLastSegment; ++s) {
+    for (int s = 0; s < kLastSegment; ++s) {
         const int end = first + segmentCount(s);
-        if (index <= end || s == kLastSegment) {
+        if (index <= end) {
             return tabAtuStep[s].freq + static_cast<long>(index - first) * tabAtuStep[s].step;
         }
         first = end;
     }
-    return 0;
+    // Above the table the index search adds one to its rounding: undo it, and give the index
+    // just past the table a frequency just past it, as 54,000,000 Hz itself is the table's end.
+    const long from = tabAtuStep[kLastSegment].freq;
+    const long top = tabAtuStep[kLastSegment + 1].freq;
+    const long step = tabAtuStep[kLastSegment].step;
+    const int end = first + segmentCount(kLastSegment);
+    if (index <= end) return from + static_cast<long>(index - first) * step;
+    const long freq = from + static_cast<long>(index - first - 1) * step;
+    return freq > top ? freq : top + 1;
 }

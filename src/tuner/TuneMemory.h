@@ -30,8 +30,9 @@ int DecodeModoFromTuneval(Works& works, uint32_t word);
 void ReadTnePar(Works& works);
 
 // The tuner-word lock: one atomic test-and-set, retried every microsecond. The wait gives up
-// when the station stops, so that no thread hangs the shutdown on it.
-void WaitSemaforoTuneval(Works& works);
+// when the station stops, so that no thread hangs the shutdown on it; then it returns false
+// and the caller holds nothing to release.
+bool WaitSemaforoTuneval(Works& works);
 void StopSemaforoTuneval(Works& works);
 
 // --- Frequency index of the tune memory: 22 segments of 0..54 MHz, each with its step. ---

@@ -89,11 +89,11 @@ void ReadTnePar(Works& works) {
     if (mode == 0) SetMode(works, 3);
 }
 
-void WaitSemaforoTuneval(Works& works) {
+bool WaitSemaforoTuneval(Works& works) {
     for (;;) {
         int32_t free = 0;
-        if (works.semTuneval.compare_exchange_weak(free, 1)) return;
-        if (works.running == 0) return;
+        if (works.semTuneval.compare_exchange_weak(free, 1)) return true;
+        if (works.running == 0) return false;
         works.sys.clock->sleepUs(1);
     }
 }

@@ -39,6 +39,10 @@ struct TunerState {
     // Pass counters of the transceiver handshake, used only by the refresh pass.
     std::atomic<int32_t> tuneTrxCount{0};
     std::atomic<int32_t> tuneTrxMark{0};
+    // What a search changes and its end puts back: the word in force and the input-power
+    // threshold it raises, as they were when the search started.
+    std::atomic<uint32_t> tuneValBeforeSearch{0};
+    std::atomic<int32_t> tsPwinBeforeSearch{4095};
     TunerCallOuts tunerCalls;
 
     std::atomic<uint32_t> tuneVal{0};

@@ -267,10 +267,33 @@ TEST_F(Decoding, ShortOrRefusedOrUnknownRepliesGoToTheRetries) {
             logged |= line.starts_with(c.line);
         EXPECT_TRUE(logged);
     }
-    // With the peak reading on, the status must reach its peak field too.
+}
+
+// A status reply that stops before its peak field still brings the protection state: the
+// peak reading alone is skipped.
+TEST_F(Decoding, StatusWithoutItsPeakFieldIsDecodedWithoutThePeak) {
     w.EnablePwrPeak = 1;
-    decode(w, st.substr(0, 34) + ";");
-    EXPECT_EQ(w.retryTotal, retries + 1);
+    Status s;
+    s.peak = 3000;
+    decode(w, statusReply(s));
+    const float peak = w.pwrPeak;
+    ASSERT_NEAR(peak, 46.4f, 0.1f);
+    s.stat1 = '2';  // high SWR
+    s.prot = "20";  // reflected power
+    s.t1 = 3000;
+    for (const size_t length : {30u, 32u, 35u}) {  // to position 29, 31 and 34
+        SCOPED_TRACE(length);
+        w.retryTotal = 0;
+        const float temperatureBefore = w.temp1;
+        decode(w, statusReply(s).substr(0, length) + ";");
+        EXPECT_EQ(w.retryTotal, 0);
+        EXPECT_EQ(w.ampStat1, 0x2);
+        EXPECT_EQ(w.ampProt, 0x02);
+        EXPECT_EQ(ExistError(w, 1), 1);
+        EXPECT_EQ(ExistError(w, 15), 1);
+        EXPECT_NE(w.temp1, temperatureBefore);
+        EXPECT_FLOAT_EQ(w.pwrPeak, peak);
+    }
 }
 
 TEST_F(Decoding, StatusServesTheQueueOrTheTuningSteps) {

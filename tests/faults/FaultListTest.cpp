@@ -31,6 +31,19 @@ class FaultList : public ::testing::Test {
     Works& works = station.works();
 };
 
+TEST_F(FaultList, TemperatureFaultsNameTheirOwnSensor) {
+    const struct {
+        int code;
+        const char* line1;
+    } cases[] = {{0, "1-High"},  {2, "1-High"},  {23, "1-Warning"},
+                 {21, "2-High"}, {22, "2-High"}, {24, "2-Warning"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        EXPECT_STREQ(works.faultTab[c.code].line1, c.line1);
+        EXPECT_STREQ(works.faultTab[c.code].line2, "temperature");
+    }
+}
+
 TEST_F(FaultList, SameCodeTwiceIsListedAndLoggedOnce) {
     AddErrore(works, 1);
     AddErrore(works, 1);

@@ -191,8 +191,8 @@ TEST_F(AutoTune, TheReadingLimitCountsReadingsOnlyAndRaisesItsFault) {
         // The best (the earliest of equal readings: C 0, L 0) is back in force.
         EXPECT_EQ(works.tuneVal, kTuneModeCL);
         EXPECT_NE(first, kTuneModeCL);
-        // Attenuator back, then the protection on.
-        EXPECT_EQ(drain(), (std::vector<int32_t>{14, 18, 16}));
+        // Attenuator back, the thresholds of before the search, then the protection on.
+        EXPECT_EQ(drain(), (std::vector<int32_t>{14, 22, 18, 16}));
     }
 }
 
@@ -212,7 +212,7 @@ TEST_F(AutoTune, AnEndAtSixStoresAndAboveSixRaisesMaxSwr) {
         EXPECT_EQ(stored(), c.stored);
         EXPECT_EQ(ExistError(works, 18), c.stored ? 0 : 1);
         EXPECT_EQ(station.log().hasProgress("------- ERRORE MAX TUNE (6.010000)\n"), !c.stored);
-        EXPECT_EQ(drain(), (std::vector<int32_t>{14}));
+        EXPECT_EQ(drain(), (std::vector<int32_t>{14, 22}));
         EXPECT_EQ(works.confRow, -1);
         std::remove(station.file("/opt/set/atu_ant1_b1.txt").c_str());
     }
@@ -270,7 +270,8 @@ TEST_F(AutoTune, TheTuneKeyDuringASearchEndsItWithoutStoringAndSendsTheTransceiv
     EXPECT_TRUE(station.log().hasProgress("esc tune TUNEMENU\n"));
     EXPECT_EQ(works.tuneState, 0);
     EXPECT_FALSE(stored());
-    EXPECT_EQ(drain(), (std::vector<int32_t>{14}));  // attenuator back to Attenuator
+    // The attenuator back to Attenuator, the thresholds of before the search.
+    EXPECT_EQ(drain(), (std::vector<int32_t>{14, 22}));
     EXPECT_TRUE(works.tuneFlags & kTuneFlagToRx);
     EXPECT_EQ(ExistError(works, 18), 0);
 }

@@ -38,9 +38,13 @@ TEST(TuneIndex, IndexesToFrequenciesAndBack) {
         ASSERT_EQ(AtuIdxSearch(static_cast<int32_t>(AtuFreqfromIdx(index))), index);
 }
 
-TEST(TuneIndex, IndexesAboveTheTableContinueItsLastStep) {
-    EXPECT_EQ(AtuFreqfromIdx(4650), 54050000);
-    EXPECT_EQ(AtuFreqfromIdx(4999), 71500000);
+TEST(TuneIndex, IndexesAboveTheTableIndexBackToThemselves) {
+    // The memory file's frequency column must read back as the cell it was written from.
+    EXPECT_EQ(AtuFreqfromIdx(4650), 54000001);
+    EXPECT_EQ(AtuFreqfromIdx(4651), 54050000);
+    EXPECT_EQ(AtuFreqfromIdx(4999), 71450000);
+    for (int index = 4650; index < kTuneCells; ++index)
+        ASSERT_EQ(AtuIdxSearch(static_cast<int32_t>(AtuFreqfromIdx(index))), index);
     EXPECT_EQ(AtuFreqfromIdx(-1), 0);
 }
 

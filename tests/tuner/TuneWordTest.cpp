@@ -2,6 +2,9 @@
 
 #include <thread>
 
+#include "amp/Linear.h"
+#include "amp/LinearCommands.h"
+#include "platform/SerialPort.h"
 #include "support/TestStation.h"
 #include "tuner/TuneMemory.h"
 
@@ -104,8 +107,30 @@ TEST_F(TuneWord, LockIsOneTestAndSetBetweenThreads) {
 TEST_F(TuneWord, LockWaitEndsWhenTheStationStops) {
     works.semTuneval = 1;
     works.running = 0;
-    WaitSemaforoTuneval(works);  // returns instead of waiting for ever
+    EXPECT_FALSE(WaitSemaforoTuneval(works));  // returns instead of waiting for ever
     EXPECT_EQ(works.semTuneval, 1);
+}
+
+// The panel holds the lock while the station stops: the link's tuner-word command gives up
+// waiting and must leave the panel's lock alone.
+TEST_F(TuneWord, LinkReleasesOnlyALockItTook) {
+    works.ampCalls.WaitSemaforoTuneval = WaitSemaforoTuneval;
+    works.ampCalls.StopSemaforoTuneval = StopSemaforoTuneval;
+    SerialPort port;  // never opened: the write fails, the lock handling is the same
+    LinkReply reply;
+
+    works.running = 0;
+    works.semTuneval = 1;
+    linearProcessStatus = 40;  // tuner word cleared
+    LinearStep(works, port, reply);
+    EXPECT_EQ(works.semTuneval, 1);
+
+    works.running = 1;
+    works.semTuneval = 0;
+    linearProcessStatus = 40;
+    LinearStep(works, port, reply);
+    EXPECT_EQ(works.semTuneval, 0);  // taken and given back
+    EXPECT_TRUE(WaitSemaforoTuneval(works));
 }
 
 }  // namespace

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <atomic>
+
+// Clears some bits of a shared flag word and sets others in one step, so that no other
+// thread ever sees the word with the old bits gone and the new ones not yet there. Returns
+// the word as it was before.
+template <typename T>
+T ChangeBits(std::atomic<T>& flags, T clear, T set) {
+    T before = flags.load();
+    while (!flags.compare_exchange_weak(before, static_cast<T>((before & ~clear) | set))) {
+    }
+    return before;
+}
