@@ -1,4 +1,5 @@
 // The search's handshake with the transceiver link, once per refresh pass.
+#include "core/AtomicBits.h"
 #include "core/CommandQueue.h"
 #include "core/Works.h"
 #include "faults/Faults.h"
@@ -52,8 +53,11 @@ void GestTuneTrx(Works& works) {
             resetCounters(works);
         }
     } else if (keyed && !transmits && !asked) {  // D1
-        if (CmdQueueEmpty(works)) {
-            works.tuneFlags.fetch_or(kTuneFlagCarrier);
+        // Asked only while still unasked: the link may have sent the request since the
+        // flags were read.
+        if (CmdQueueEmpty(works) &&
+            ChangeBitsIf<uint8_t>(works.tuneFlags, kTuneFlagKeyed, kTuneFlagCarrierAsked, 0,
+                                  kTuneFlagCarrier)) {
             resetCounters(works);
         }
     } else if (keyed && !transmits && asked) {  // D2

@@ -1,9 +1,14 @@
 // The search step by step, fed with readings as the status replies would bring them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "amp/Decode.h"
 #include "core/CommandQueue.h"
 #include "faults/Faults.h"
 #include "support/TestStation.h"
@@ -216,6 +221,100 @@ TEST_F(AutoTune, AnEndAtSixStoresAndAboveSixRaisesMaxSwr) {
         EXPECT_EQ(works.confRow, -1);
         std::remove(station.file("/opt/set/atu_ant1_b1.txt").c_str());
     }
+}
+
+// The end judges the best reading of the search, never the last raw one.
+struct BestEndCase {
+    const char* name;
+    float step11, step12;  // the last two readings
+    bool maxSwr;           // fault 18
+    bool stored;
+    bool wordBefore;  // the word of before the search back in force
+};
+
+TEST_F(AutoTune, TheEndJudgesTheBestReadingAndWithoutCarrierPutsTheWordBack) {
+    const BestEndCase cases[] = {
+        {"no carrier at all", 0.0f, 0.0f, true, false, true},
+        {"best above 6, carrier lost on the last", 7.0f, 0.0f, true, false, false},
+        {"best 1.3, carrier lost on the last", 1.3f, 0.0f, false, true, false},
+    };
+    for (const BestEndCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        DeleteErrore(works, 18);
+        works.tuneVal = 0x48032;  // C 5, L 5, inductor first
+        startToFirstReading();
+        works.tuneStep = 11;
+        reading(c.step11);
+        ASSERT_EQ(works.tuneStep, 12);
+        reading(c.step12);
+        EXPECT_EQ(works.tuneState, 0);
+        EXPECT_EQ(stored(), c.stored);
+        EXPECT_EQ(ExistError(works, 18), c.maxSwr ? 1 : 0);
+        EXPECT_EQ(works.tuneVal == 0x48032u, c.wordBefore);
+        const auto sent = drain();
+        // The amplifier gets the word back too.
+        EXPECT_EQ(std::count(sent.begin(), sent.end(), 11), c.wordBefore ? 1 : 0);
+        std::remove(station.file("/opt/set/atu_ant1_b1.txt").c_str());
+    }
+}
+
+TEST_F(AutoTune, TheReadingLimitWithoutCarrierRaisesOnlyItsOwnFault) {
+    works.SWRescAutoTune = 1.1f;
+    works.AutoTuneMaxCicli = 4;  // 100
+    works.tuneVal = 0x48032;
+    startToFirstReading();
+    for (int i = 0; i < 102; ++i)
+        reading(0.0f);
+    EXPECT_EQ(works.tuneState, 0);
+    EXPECT_EQ(ExistError(works, 13), 1);
+    EXPECT_EQ(ExistError(works, 18), 0);
+    EXPECT_FALSE(stored());
+    EXPECT_EQ(works.tuneVal, 0x48032u);
+}
+
+// The search raises the input-power threshold; its end, at the same frequency, sends the
+// threshold of before again.
+TEST_F(AutoTune, TheEndSendsTheThresholdsOfBeforeTheSearch) {
+    works.tsPwin = 1189;
+    ASSERT_TRUE(StartAutotune(works));
+    EXPECT_EQ(works.tsPwin, 4095);
+    drain();
+    GoTune(works);  // the key ends it before any reading: the word goes back too
+    EXPECT_EQ(works.tsPwin, 1189);
+    EXPECT_EQ(drain(), (std::vector<int32_t>{11, 14, 22}));
+}
+
+// The link turns state 2 back into 1 only from 2: an end by the key between its look and its
+// change must stay an end. Two threads, many rounds, each end at a different moment of the
+// decoding.
+TEST_F(AutoTune, AnEndedSearchStaysEndedWhenTheLinkClearsAProtectionTrip) {
+    const std::string st = "ST00000000000000000204820480000000000;";
+    std::atomic<int> round{-1};
+    std::atomic<int> ended{-1};
+    std::thread key([&] {
+        for (int r = 0; r < 20000; ++r) {
+            while (round.load() < r) {
+            }
+            for (int spin = 0; spin < r % 97; ++spin)
+                std::atomic_signal_fence(std::memory_order_seq_cst);
+            EscAutoTune(works, 0);
+            ended = r;
+        }
+    });
+    int revived = 0;
+    for (int r = 0; r < 20000; ++r) {
+        works.tuneState = 2;  // a high-SWR trip was seen
+        round = r;
+        DecodeCatCmd(works, st.c_str(), static_cast<int>(st.size()) + 2);
+        while (ended.load() < r) {
+        }
+        revived += works.tuneState != 0;
+        int32_t command = 0;
+        while (TakeCmdLinear(works, command)) {
+        }
+    }
+    key.join();
+    EXPECT_EQ(revived, 0);
 }
 
 TEST_F(AutoTune, AHighSwrTripCountsAsOneHundredAndClearsBeforeTheNextReading) {
