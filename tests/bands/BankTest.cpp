@@ -13,6 +13,7 @@
 #include "core/SetupRecord.h"
 #include "faults/Faults.h"
 #include "support/TestStation.h"
+#include "tuner/AutoTune.h"
 #include "tuner/TuneMemory.h"
 
 namespace {
@@ -93,6 +94,27 @@ TEST_F(Banks, InterfaceModeSetsTheLinkFlagsAndQueuesTheGeneralSettings) {
         EXPECT_EQ(queued(), std::vector<int32_t>{35});
         DeleteErrore(works, 8);
     }
+}
+
+// Outside mode 1 nothing updates the transceiver's transmit state: a 1 left from mode 1 would
+// let a search run its readings without a carrier.
+TEST_F(Banks, LeavingTheTransceiverModeForgetsItsTransmission) {
+    for (int mode : {0, 2}) {
+        works.trxTx = 1;
+        works.ModeWorkIdx = mode;
+        SetModeWorkIDX(works);
+        EXPECT_EQ(works.trxTx, 0) << mode;
+    }
+    queued();
+    works.tuneFlags = kTuneFlagEnabled;
+    GoTune(works);
+    ASSERT_EQ(works.tuneState, 1);
+    queued();
+    works.cmdBurst = 0;  // the link has sent the burst
+    for (int i = 0; i < 5; ++i)
+        TuneTask(works);
+    EXPECT_EQ(works.tuneStep, 2);  // waits for a carrier
+    EXPECT_EQ(cnttune, 0);
 }
 
 TEST_F(Banks, NextInterfaceModeIsSavedInTheBankHeader) {

@@ -18,6 +18,7 @@
 #include "amp/LinkBench.h"
 #include "bands/Bands.h"
 #include "bands/Selection.h"
+#include "core/CommandQueue.h"
 #include "core/SetupRecord.h"
 #include "core/Works.h"
 #include "faults/Faults.h"
@@ -37,6 +38,7 @@ class TuneWire : public ::testing::Test {
         works->ampCalls.LoadTuneFromMEM = LoadTuneFromMEM;
         works->ampCalls.WaitSemaforoTuneval = WaitSemaforoTuneval;
         works->ampCalls.StopSemaforoTuneval = StopSemaforoTuneval;
+        works->entries.SearchCambioSoglie_TS = SearchCambioSoglie_TS;
 
         amplifier.useTunerLoad(true);
         amplifier.withModel([](AmpModel& m) { m.antennas[0] = AntennaKind::kLongWire; });
@@ -90,6 +92,58 @@ class TuneWire : public ::testing::Test {
             if (all[i] != "ST;" && all[i] != "FM;") sent.push_back(all[i]);
         }
         return sent;
+    }
+
+    // The thresholds command of the selection pass at freq, as it went out.
+    std::string passThresholds(int32_t freq) {
+        const size_t mark = amplifier.commands().size();
+        works->freq = freq;
+        SelectionPass(*works);
+        waitFor(
+            [&] {
+                return CmdQueueEmpty(*works) && works->byPassAmpl == 0 &&
+                       amplifier.model().frequency == works->freq;
+            },
+            5000);
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));  // the last one sent
+        std::string ts;
+        for (const std::string& c : sentFrom(mark)) {
+            if (c.starts_with("TS")) ts = c;
+        }
+        return ts;
+    }
+    // A search with the tune key at a frequency that stays; what went out from its start
+    // until the thresholds of before were back on the wire (or a bounded wait ran out).
+    std::vector<std::string> searchKeepingTheFrequency(const std::string& before) {
+        const size_t mark = amplifier.commands().size();
+        GoTune(*works);
+        EXPECT_EQ(works->tuneState, 1);
+        EXPECT_TRUE(waitFor([&] { return works->tuneState == 0; }, 30000));
+        waitFor(
+            [&] {
+                const auto sent = sentFrom(mark);
+                const auto raised = std::find_if(sent.begin(), sent.end(), [](const auto& c) {
+                    return c.starts_with("TS4095");
+                });
+                return raised != sent.end() && std::find(raised, sent.end(), before) != sent.end();
+            },
+            3000);
+        return sentFrom(mark);
+    }
+    void tableForTheSearch(const std::string& config) {
+        Works& w = *works;
+        write("/opt/set/config.txt", config);
+        write("/opt/set/filter.txt", "7000000 7300000 1\n14000000 14350000 1\n");
+        write("/opt/set/antenna_b1.txt",
+              "!Zib\n40m 7000000 7300000 1 1 0 0 0.0\n20m 14000000 14350000 1 1 0 0 0.0\n");
+        ReadConfigFile(w);
+        LoadTabFiltri(w);
+        ASSERT_EQ(LoadTabConfig(w, 1), 1);
+        w.ModeWorkIdx = 1;
+        w.NumBanco = 1;
+        w.tuneFlags = kTuneFlagEnabled;
+        w.SWRescAutoTune = 1.5f;
+        ASSERT_TRUE(amplifier.waitForCommands(2, 3000));
     }
 
     LinkBench bench;
@@ -172,6 +226,44 @@ TEST_F(TuneWire, TheTuneKeySearchesStoresAndANearbyPassRecallsIt) {
         5000))
         << word;
     EXPECT_EQ(amplifier.model().tunerWord, found);
+    EXPECT_EQ(amplifier.badFrames(), 0);
+}
+
+// The search raises the input-power trip to full scale; at a frequency that does not move
+// no selection pass follows, so its end must put the row's thresholds back itself.
+TEST_F(TuneWire, TheThresholdsOfTheRowAreBackOnTheWireAfterASearch) {
+    tableForTheSearch(
+        "14000000 14350000 60 3385 10 1716 5 940 -0.005 8 12 15 70 22 95 20 88 0 0 0 0 0 0 8\n"
+        "18068000 18168000 60 3380 10 1712 5 936 -0.005 8 12 15 70 15 70 0 0 0 0 0 0 0 0 8\n");
+    const std::string row = passThresholds(14100000);
+    ASSERT_TRUE(row.starts_with("TS")) << row;
+    ASSERT_FALSE(row.starts_with("TS4095")) << row;
+    const auto sent = searchKeepingTheFrequency(row);
+    const auto raised =
+        std::find_if(sent.begin(), sent.end(), [](const auto& c) { return c.starts_with("TS4095"); });
+    ASSERT_NE(raised, sent.end());
+    EXPECT_NE(std::find(raised, sent.end(), row), sent.end()) << row;
+    EXPECT_EQ(works->tsPwin, std::stoi(row.substr(2, 4)));
+    EXPECT_EQ(amplifier.badFrames(), 0);
+}
+
+// Outside every config row no pass would ever send thresholds again: the end sends those that
+// were in force before the search.
+TEST_F(TuneWire, OutsideEveryRowTheThresholdsOfBeforeTheSearchGoOutAgain) {
+    tableForTheSearch(
+        "7000000 7300000 60 3398 10 1725 5 946 -0.006 8 12 15 70 82 120 80 116 78 112 0 0 0 0 8\n"
+        "7300000 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0\n");
+    const std::string before = passThresholds(7100000);
+    ASSERT_TRUE(before.starts_with("TS")) << before;
+    ASSERT_FALSE(before.starts_with("TS4095")) << before;
+    EXPECT_EQ(passThresholds(14100000), "");  // no row: the thresholds of 7.1 MHz stay
+    ASSERT_EQ(works->confRow, 0);
+    works->AutoTuneMaxCicli = 4;  // the readings mean little without a row: keep it short
+    const auto sent = searchKeepingTheFrequency(before);
+    const auto raised =
+        std::find_if(sent.begin(), sent.end(), [](const auto& c) { return c.starts_with("TS4095"); });
+    ASSERT_NE(raised, sent.end());
+    EXPECT_NE(std::find(raised, sent.end(), before), sent.end()) << before;
     EXPECT_EQ(amplifier.badFrames(), 0);
 }
 
