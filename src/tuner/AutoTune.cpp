@@ -21,8 +21,9 @@ constexpr float kUnread = 999.0f;
 constexpr float kMaxStoredSwr = 6.0f;
 
 // Amplifier commands of the search.
-constexpr int kCmdTunerWord = 11, kCmdClearProtections = 13, kCmdAttenuator = 14, kCmdAttenuatorTune = 15,
-              kCmdProtectionOff = 17, kCmdProtectionOn = 18, kCmdAn = 21, kCmdThresholds = 22;
+constexpr int kCmdTunerWord = 11, kCmdClearProtections = 13, kCmdAttenuator = 14,
+              kCmdAttenuatorTune = 15, kCmdProtectionOff = 17, kCmdProtectionOn = 18, kCmdAn = 21,
+              kCmdThresholds = 22;
 
 }  // namespace
 

@@ -25,8 +25,9 @@ TEST(TrxLinkRun, TheUnitsParameterRecordReachesTheNewFrequencyAfterGarbage) {
     ASSERT_TRUE(TrxBench::waitFor([&] { return bench.params().freqActive == 14'074'000; }));
 
     const size_t garbageMark = bench.trx().framesSent();
-    TrxScriptRunner script({step("0.3:garbage=3000"), step("1:freq=7074000")},
-                           [&bench](const TrxScriptStep& s) { ApplyTrxScriptStep(bench.trx(), s); });
+    TrxScriptRunner script(
+        {step("0.3:garbage=3000"), step("1:freq=7074000")},
+        [&bench](const TrxScriptStep& s) { ApplyTrxScriptStep(bench.trx(), s); });
     // Garbage goes out before the next frame; the unit holds its record through it.
     ASSERT_TRUE(TrxBench::waitFor(
         [&] { return static_cast<size_t>(bench.trx().framesSent()) > garbageMark + 3; }));

@@ -22,7 +22,7 @@ TEST(TrxFlags, TheCarrierIsAskedOnceWhileTheRefreshRuns) {
     Works& w = station.works();
     w.running = 1;
     w.ModeWorkIdx = 1;
-    w.trxTx = 0;  // the transceiver still receives
+    w.trxTx = 0;      // the transceiver still receives
     SerialPort port;  // never opened: the write fails, the bits change all the same
     std::atomic<bool> stop{false};
     // Several passes at once widen the net; each is the refresh's own step.

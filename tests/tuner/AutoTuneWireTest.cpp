@@ -239,8 +239,8 @@ TEST_F(TuneWire, TheThresholdsOfTheRowAreBackOnTheWireAfterASearch) {
     ASSERT_TRUE(row.starts_with("TS")) << row;
     ASSERT_FALSE(row.starts_with("TS4095")) << row;
     const auto sent = searchKeepingTheFrequency(row);
-    const auto raised =
-        std::find_if(sent.begin(), sent.end(), [](const auto& c) { return c.starts_with("TS4095"); });
+    const auto raised = std::find_if(sent.begin(), sent.end(),
+                                     [](const auto& c) { return c.starts_with("TS4095"); });
     ASSERT_NE(raised, sent.end());
     EXPECT_NE(std::find(raised, sent.end(), row), sent.end()) << row;
     EXPECT_EQ(works->tsPwin, std::stoi(row.substr(2, 4)));
@@ -260,8 +260,8 @@ TEST_F(TuneWire, OutsideEveryRowTheThresholdsOfBeforeTheSearchGoOutAgain) {
     ASSERT_EQ(works->confRow, 0);
     works->AutoTuneMaxCicli = 4;  // the readings mean little without a row: keep it short
     const auto sent = searchKeepingTheFrequency(before);
-    const auto raised =
-        std::find_if(sent.begin(), sent.end(), [](const auto& c) { return c.starts_with("TS4095"); });
+    const auto raised = std::find_if(sent.begin(), sent.end(),
+                                     [](const auto& c) { return c.starts_with("TS4095"); });
     ASSERT_NE(raised, sent.end());
     EXPECT_NE(std::find(raised, sent.end(), before), sent.end()) << before;
     EXPECT_EQ(amplifier.badFrames(), 0);
