@@ -12,6 +12,9 @@ class Clock {
     virtual int64_t monotonicUs() = 0;
     virtual time_t wallTime() = 0;
     virtual void sleepUs(int64_t us) = 0;
+    // Waits at most timeoutMs for fd to become readable (or to report hang-up or an error);
+    // true when it did. The wait is time as much as a sleep is, so it is the clock's to do.
+    virtual bool waitReadable(int fd, int timeoutMs) = 0;
 
     int64_t monotonicMs() { return monotonicUs() / 1000; }
     void sleepMs(int64_t ms) { sleepUs(ms * 1000); }
@@ -22,6 +25,7 @@ class SystemClock : public Clock {
     int64_t monotonicUs() override;
     time_t wallTime() override;
     void sleepUs(int64_t us) override;
+    bool waitReadable(int fd, int timeoutMs) override;
 };
 
 // Tests: a sleep only moves the clock on, so 1500 polls of 1 ms take no real time.
@@ -33,6 +37,9 @@ class VirtualClock : public Clock {
         return wallStart_ + static_cast<time_t>(nowUs_.load() / 1'000'000);
     }
     void sleepUs(int64_t us) override;
+    // Looks at fd once per virtual millisecond, the last look at the end of the time-out, so
+    // a silent descriptor costs timeoutMs of virtual time and next to no real time.
+    bool waitReadable(int fd, int timeoutMs) override;
     void advanceUs(int64_t us) { nowUs_.fetch_add(us); }
 
   private:
