@@ -29,7 +29,8 @@ import time
 
 PAUSES_ONLY_BOUND = 2 / 0.030  # polls per second
 CLK_TCK = os.sysconf("SC_CLK_TCK")
-# Threads of the simulator itself; every other thread is the station's.
+# Threads of the simulator itself; every other thread (main included: it runs the station's
+# main routine) is the station's.
 SIM_THREAD_PREFIX = "sim-"
 
 
@@ -131,6 +132,9 @@ def main():
     parser.add_argument("--warmup", type=float, default=15, help="seconds before measuring")
     parser.add_argument("--window", type=float, default=60, help="seconds of the quiet window")
     parser.add_argument("--trace", type=float, default=10, help="seconds of the traced window")
+    parser.add_argument("--sim-threads", type=int, default=0,
+                        help="for a build whose threads carry no names: the first N threads "
+                             "after main are the simulator's (its peers start before the station)")
     args = parser.parse_args()
 
     root = tempfile.mkdtemp(prefix="zib-bench-")
@@ -167,19 +171,22 @@ def main():
     print(f"{'tid':>8} {'thread':<16} {'CPU %':>7} {'wake/s':>8} {'invol/s':>8} {'sysc/s':>8}")
     station_cpu = 0.0
     rows = []
+    unnamed_sim = set(sorted(t for t in after if t != sim.pid)[:args.sim_threads])
     for tid, (comm, ticks, vol, invol) in sorted(after.items()):
         if tid not in before:
             continue
         _, ticks0, vol0, invol0 = before[tid]
         cpu = 100.0 * (ticks - ticks0) / CLK_TCK / span
         sysc = "-" if calls is None else f"{calls.get(tid, 0) / args.trace:.0f}"
+        if tid in unnamed_sim:
+            comm = "(sim) " + comm
         rows.append((tid, comm, cpu, (vol - vol0) / span, (invol - invol0) / span, sysc))
-        if tid != sim.pid and not comm.startswith(SIM_THREAD_PREFIX):
+        if not comm.startswith(SIM_THREAD_PREFIX) and tid not in unnamed_sim:
             station_cpu += cpu
     for tid, comm, cpu, wake, invol, sysc in rows:
-        mark = "" if tid != sim.pid else "  (main)"
+        mark = "" if tid != sim.pid else "  (main: the station's main routine)"
         print(f"{tid:>8} {comm:<16} {cpu:7.2f} {wake:8.1f} {invol:8.1f} {sysc:>8}{mark}")
-    print(f"station threads (all but main and sim-*): {station_cpu:.2f} % of a core")
+    print(f"station threads (all but the simulator's): {station_cpu:.2f} % of a core")
     print(f"simulator process as a whole: {100.0 * (proc1 - proc0) / CLK_TCK / span:.2f} % of a core")
     print("RSS kB over the window: " + " ".join(f"{kb}" for _, kb in rss) +
           f" (change {rss[-1][1] - rss[0][1]:+d} kB)")

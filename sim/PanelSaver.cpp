@@ -28,5 +28,5 @@ PanelSaver::~PanelSaver() {
 void PanelSaver::saveIfChanged() {
     const uint64_t changes = screen_.changes();
     if (changes == saved_) return;
-    if (screen_.savePng(path_, false)) saved_ = changes;
+    if (screen_.savePng(path_, true)) saved_ = changes;
 }

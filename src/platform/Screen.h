@@ -60,8 +60,9 @@ class VirtualScreen : public Screen {
     // A copy of the screen memory as last presented.
     std::vector<uint8_t> pixels() const;
     // Writes the screen as an 8-bit RGBA PNG, replacing the file only when complete. A preview
-    // need not survive a power cut: durable false skips the flushes to the disk.
-    bool savePng(const std::string& path, bool durable = true) const;
+    // need not survive a power cut nor be small: it is compressed quickly and not flushed to
+    // the disk.
+    bool savePng(const std::string& path, bool preview = false) const;
     // Grows each time a presented picture differs from the one before it.
     uint64_t changes() const;
 

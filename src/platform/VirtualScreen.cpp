@@ -145,11 +145,13 @@ struct PngWriter {
 };
 
 // libpng reports errors by a long jump; nothing with a destructor lives in this frame.
-bool encode(PngWriter& writer, std::string* out, uint32_t width, uint32_t height, png_bytep* rows) {
+bool encode(PngWriter& writer, std::string* out, uint32_t width, uint32_t height, png_bytep* rows,
+            bool fast) {
     if (setjmp(png_jmpbuf(writer.png))) return false;
     png_set_write_fn(writer.png, out, appendToString, flushNothing);
     png_set_IHDR(writer.png, writer.info, width, height, 8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    if (fast) png_set_compression_level(writer.png, 1);
     png_write_info(writer.png, writer.info);
     png_write_image(writer.png, rows);
     png_write_end(writer.png, writer.info);
@@ -158,7 +160,7 @@ bool encode(PngWriter& writer, std::string* out, uint32_t width, uint32_t height
 
 }  // namespace
 
-bool VirtualScreen::savePng(const std::string& path, bool durable) const {
+bool VirtualScreen::savePng(const std::string& path, bool preview) const {
     std::vector<uint8_t> rgba;
     uint32_t width = 0, height = 0;
     {
@@ -182,6 +184,6 @@ bool VirtualScreen::savePng(const std::string& path, bool durable) const {
     PngWriter writer;
     if (writer.info == nullptr) return false;
     std::string encoded;
-    if (!encode(writer, &encoded, width, height, rows.data())) return false;
-    return durable ? ReplaceFileDurably(path, encoded) : replaceQuickly(path, encoded);
+    if (!encode(writer, &encoded, width, height, rows.data(), preview)) return false;
+    return preview ? replaceQuickly(path, encoded) : ReplaceFileDurably(path, encoded);
 }

@@ -1,5 +1,6 @@
 #include "platform/SerialPort.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <pty.h>
 #include <unistd.h>
@@ -55,6 +56,26 @@ TEST(SerialPort, WaitEndsAfterItsTimeOutWhenThePeerIsSilent) {
     ASSERT_TRUE(port.configure({}));
     EXPECT_FALSE(port.waitReadable(20));
     EXPECT_EQ(port.bytesWaiting(), 0);
+}
+
+TEST(SerialPort, WriteGivesUpWhenTheFarEndNeverReads) {
+    PtyPair pty;
+    ASSERT_TRUE(pty.master.valid());
+    SerialPort port;
+    ASSERT_TRUE(port.open(pty.slavePath));
+    ASSERT_TRUE(port.configure({}));
+    // Far more than a line holds: once it is full the write waits its time-out and returns
+    // what went out instead of blocking for good.
+    const std::string flood(1 << 20, 'x');
+    const ssize_t written = port.write(flood.data(), flood.size(), 20);
+    EXPECT_GT(written, 0);
+    EXPECT_LT(written, ssize_t(flood.size()));
+    // The line is still usable once the far end reads again.
+    ::fcntl(pty.master.get(), F_SETFL, ::fcntl(pty.master.get(), F_GETFL) | O_NONBLOCK);
+    char drain[4096];
+    while (::read(pty.master.get(), drain, sizeof drain) > 0) {
+    }
+    EXPECT_EQ(port.write("ST;", 3, 20), 3);
 }
 
 TEST(SerialPort, OpenFailsOnAMissingDevice) {
