@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <ctime>
 
-// Time as the station sees it. Time-outs counted in polls stay counted in polls; only the
-// sleeps between them come through here.
+// Time as the station sees it: every sleep, and every wait for a descriptor, comes through
+// here.
 class Clock {
   public:
     virtual ~Clock() = default;
@@ -28,7 +28,8 @@ class SystemClock : public Clock {
     bool waitReadable(int fd, int timeoutMs) override;
 };
 
-// Tests: a sleep only moves the clock on, so 1500 polls of 1 ms take no real time.
+// Tests: a sleep or a wait with nothing to read only moves the clock on, so a 1.5 s time-out
+// takes no real time.
 class VirtualClock : public Clock {
   public:
     explicit VirtualClock(time_t wallStart = 1'800'000'000) : wallStart_(wallStart) {}

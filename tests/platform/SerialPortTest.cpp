@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "platform/Clock.h"
 #include "platform/UniqueFd.h"
 
 namespace {
@@ -76,6 +77,37 @@ TEST(SerialPort, WriteGivesUpWhenTheFarEndNeverReads) {
     while (::read(pty.master.get(), drain, sizeof drain) > 0) {
     }
     EXPECT_EQ(port.write("ST;", 3, 20), 3);
+}
+
+TEST(SerialPort, WaitForBytesSpendsTheClocksTimeOnlyWhenNothingComes) {
+    PtyPair pty;
+    ASSERT_TRUE(pty.master.valid());
+    SerialPort port;
+    ASSERT_TRUE(port.open(pty.slavePath));
+    ASSERT_TRUE(port.configure({}));
+    VirtualClock clock;
+
+    SerialPort::Wait wait = port.waitForBytes(clock, 250);
+    EXPECT_EQ(wait.bytes, 0);
+    EXPECT_EQ(wait.waitedMs, 250);
+    EXPECT_EQ(clock.monotonicMs(), 250);
+
+    ASSERT_EQ(::write(pty.master.get(), "21ST;", 5), 5);
+    ASSERT_TRUE(port.waitReadable(1000));
+    wait = port.waitForBytes(clock, 100);
+    EXPECT_EQ(wait.bytes, 5);
+    EXPECT_EQ(wait.waitedMs, 0);
+    EXPECT_EQ(clock.monotonicMs(), 250);
+    char reply[8];
+    ASSERT_EQ(port.read(reply, sizeof reply), 5);
+
+    // A line whose far end has hung up reports itself readable at once; the wait is still
+    // spent in full, so a caller's loop cannot spin on it.
+    pty.master.reset();
+    wait = port.waitForBytes(clock, 100);
+    EXPECT_EQ(wait.bytes, 0);
+    EXPECT_EQ(wait.waitedMs, 100);
+    EXPECT_EQ(clock.monotonicMs(), 350);
 }
 
 TEST(SerialPort, OpenFailsOnAMissingDevice) {
