@@ -172,19 +172,22 @@ def main():
     station_cpu = 0.0
     rows = []
     unnamed_sim = set(sorted(t for t in after if t != sim.pid)[:args.sim_threads])
+    own_comm = after[sim.pid][0] if sim.pid in after else ""
     for tid, (comm, ticks, vol, invol) in sorted(after.items()):
-        if tid not in before:
-            continue
-        _, ticks0, vol0, invol0 = before[tid]
+        # A thread started inside the window is counted from its start.
+        _, ticks0, vol0, invol0 = before.get(tid, (comm, 0, 0, 0))
         cpu = 100.0 * (ticks - ticks0) / CLK_TCK / span
         sysc = "-" if calls is None else f"{calls.get(tid, 0) / args.trace:.0f}"
         if tid in unnamed_sim:
             comm = "(sim) " + comm
         rows.append((tid, comm, cpu, (vol - vol0) / span, (invol - invol0) / span, sysc))
-        if not comm.startswith(SIM_THREAD_PREFIX) and tid not in unnamed_sim:
+        simulators = tid in unnamed_sim or (comm.startswith(SIM_THREAD_PREFIX) and comm != own_comm)
+        if not simulators:
             station_cpu += cpu
     for tid, comm, cpu, wake, invol, sysc in rows:
         mark = "" if tid != sim.pid else "  (main: the station's main routine)"
+        if tid not in before:
+            mark += "  (started in the window)"
         print(f"{tid:>8} {comm:<16} {cpu:7.2f} {wake:8.1f} {invol:8.1f} {sysc:>8}{mark}")
     print(f"station threads (all but the simulator's): {station_cpu:.2f} % of a core")
     print(f"simulator process as a whole: {100.0 * (proc1 - proc0) / CLK_TCK / span:.2f} % of a core")
