@@ -2,12 +2,15 @@
 
 #include <chrono>
 
+#include "sim/ThreadName.h"
+
 PanelSaver::PanelSaver(const VirtualScreen& screen, std::string path)
     : screen_(screen), path_(std::move(path)) {
     thread_ = std::thread([this] {
+        NameThisThread("sim-panel");
         std::unique_lock lock(mutex_);
         while (!wake_.wait_for(lock, std::chrono::milliseconds(500), [this] { return done_; })) {
-            screen_.savePng(path_);
+            saveIfChanged();
         }
     });
 }
@@ -19,5 +22,11 @@ PanelSaver::~PanelSaver() {
     }
     wake_.notify_all();
     thread_.join();
-    screen_.savePng(path_);
+    saveIfChanged();
+}
+
+void PanelSaver::saveIfChanged() {
+    const uint64_t changes = screen_.changes();
+    if (changes == saved_) return;
+    if (screen_.savePng(path_, true)) saved_ = changes;
 }

@@ -18,6 +18,7 @@
 #include "sim/PanelSaver.h"
 #include "sim/Sandbox.h"
 #include "sim/SimShell.h"
+#include "sim/ThreadName.h"
 #include "sim/amp/AmpController.h"
 #include "sim/amp/AmpScript.h"
 #include "sim/trx/Ft817.h"
@@ -80,6 +81,7 @@ class RunTimer {
     explicit RunTimer(int seconds) {
         if (seconds < 0) return;
         thread_ = std::thread([this, seconds] {
+            NameThisThread("sim-timer");
             std::unique_lock lock(mutex_);
             if (!wake_.wait_for(lock, std::chrono::seconds(seconds), [this] { return done_; })) {
                 RequestStop();
@@ -136,6 +138,7 @@ int main(int argc, char** argv) {
     platform.screen = std::move(screen);
 
     AmpController amplifier(platform.log.get());
+    amplifier.keepHistory(256);  // nobody reads it in a run: enough for a look in a debugger
     if (!amplifier.open() || !attachAmplifier(root, amplifier) || !amplifier.start()) {
         std::fprintf(stderr, "zibyop-sim: cannot attach the simulated amplifier\n");
         return 1;

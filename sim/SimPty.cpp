@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/eventfd.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -21,14 +22,22 @@ bool SimPty::open() {
         ::cfmakeraw(&tio);
         ::tcsetattr(slave, TCSANOW, &tio);
     }
+    wake_.reset(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC));
+    if (!wake_.valid()) return false;
     devicePath_ = name;
     return true;
 }
 
 size_t SimPty::read(uint8_t* buffer, size_t size, int timeoutMs) {
-    pollfd p{master_.get(), POLLIN, 0};
-    const int n = ::poll(&p, 1, timeoutMs);
+    pollfd polled[2] = {{master_.get(), POLLIN, 0}, {wake_.get(), POLLIN, 0}};
+    const int n = ::poll(polled, 2, timeoutMs);
     if (n <= 0) return 0;
+    if (polled[1].revents != 0) {
+        eventfd_t ignored = 0;
+        ::eventfd_read(wake_.get(), &ignored);
+    }
+    const pollfd& p = polled[0];
+    if (p.revents == 0) return 0;
     if ((p.revents & POLLIN) == 0) {
         // A hung-up line must not turn the caller's loop into a spin.
         ::usleep(static_cast<useconds_t>(timeoutMs) * 1000);
@@ -36,6 +45,10 @@ size_t SimPty::read(uint8_t* buffer, size_t size, int timeoutMs) {
     }
     const ssize_t got = ::read(master_.get(), buffer, size);
     return got > 0 ? static_cast<size_t>(got) : 0;
+}
+
+void SimPty::wake() {
+    if (wake_.valid()) ::eventfd_write(wake_.get(), 1);
 }
 
 bool SimPty::write(const uint8_t* data, size_t size) {

@@ -11,8 +11,12 @@ class SimPty {
   public:
     bool open();
     const std::string& devicePath() const { return devicePath_; }
-    // Waits at most timeoutMs for input and reads what is there; 0 when nothing came.
+    // Waits at most timeoutMs for input and reads what is there; 0 when nothing came or when
+    // wake() ended the wait early.
     size_t read(uint8_t* buffer, size_t size, int timeoutMs);
+    // Ends a read's wait now (or the next one's, if none is waiting): for work the peer's
+    // own thread must do, such as bytes a script queued or a stop.
+    void wake();
     // Writes everything unless the line stays full or fails.
     bool write(const uint8_t* data, size_t size);
     bool write(const std::string& text) {
@@ -20,6 +24,6 @@ class SimPty {
     }
 
   private:
-    UniqueFd master_, slave_;
+    UniqueFd master_, slave_, wake_;
     std::string devicePath_;
 };

@@ -3,11 +3,13 @@
 #include <cstdio>
 
 #include "platform/Log.h"
+#include "sim/ThreadName.h"
 #include "sim/amp/AmpProtocol.h"
 
 namespace {
 
-constexpr int kPollMs = 100;
+// It only answers: the thread sleeps on its line until a byte or a stop.
+constexpr int kIdleWaitMs = 500;
 constexpr size_t kRunawayFrame = 512;
 
 }  // namespace
@@ -32,13 +34,15 @@ bool AmpController::start() {
 
 void AmpController::stop() {
     running_ = false;
+    pty_.wake();
     if (thread_.joinable()) thread_.join();
 }
 
 void AmpController::run() {
+    NameThisThread("sim-amp");
     while (running_) {
         uint8_t chunk[256];
-        const size_t got = pty_.read(chunk, sizeof chunk, kPollMs);
+        const size_t got = pty_.read(chunk, sizeof chunk, kIdleWaitMs);
         for (size_t i = 0; i < got; ++i) {
             pending_ += static_cast<char>(chunk[i]);
             if (chunk[i] == ';') {
@@ -56,12 +60,13 @@ void AmpController::frame(const std::string& raw) {
     bool corrupt = false;
     {
         std::lock_guard lock(mutex_);
-        frames_.push_back(raw);
+        remember(frames_, raw);
         if (parked_) return;
         const std::string text = raw.size() > 2 ? raw.substr(2) : std::string();
         const bool good = SimFrameCrcGood(raw);
         if (good) {
-            commands_.push_back(text);
+            remember(commands_, text);
+            ++commandsSeen_;
         } else {
             ++badFrames_;
         }
@@ -85,6 +90,21 @@ void AmpController::frame(const std::string& raw) {
         showTraffic(text, answer);
     }
     reply(answer, corrupt);
+}
+
+void AmpController::remember(std::deque<std::string>& history, const std::string& entry) {
+    history.push_back(entry);
+    while (history.size() > historyLimit_)
+        history.pop_front();
+}
+
+void AmpController::keepHistory(size_t frames) {
+    std::lock_guard lock(mutex_);
+    historyLimit_ = frames < 1 ? 1 : frames;
+    while (frames_.size() > historyLimit_)
+        frames_.pop_front();
+    while (commands_.size() > historyLimit_)
+        commands_.pop_front();
 }
 
 void AmpController::reply(const std::string& text, bool corrupt) {
@@ -173,12 +193,17 @@ void AmpController::microReset() {
 
 std::vector<std::string> AmpController::commands() const {
     std::lock_guard lock(mutex_);
-    return commands_;
+    return {commands_.begin(), commands_.end()};
 }
 
 std::vector<std::string> AmpController::frames() const {
     std::lock_guard lock(mutex_);
-    return frames_;
+    return {frames_.begin(), frames_.end()};
+}
+
+size_t AmpController::commandsSeen() const {
+    std::lock_guard lock(mutex_);
+    return commandsSeen_;
 }
 
 int AmpController::badFrames() const {
@@ -195,7 +220,7 @@ bool AmpController::waitForCommands(size_t count, int timeoutMs) const {
     for (int waited = 0; waited <= timeoutMs; waited += 5) {
         {
             std::lock_guard lock(mutex_);
-            if (commands_.size() >= count) return true;
+            if (commandsSeen_ >= count) return true;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -50,8 +51,12 @@ class AmpController {
     void withModel(const std::function<void(AmpModel&)>& change);
 
     // What happened.
+    // The latest frames, at most keepHistory() of each kind, oldest first.
     std::vector<std::string> commands() const;  // texts of frames with a good CRC, in order
     std::vector<std::string> frames() const;    // every frame as received, CRC included
+    size_t commandsSeen() const;                // good frames since the start, however many
+    // How many of the latest frames are kept (10,000 unless set): a long run does not grow.
+    void keepHistory(size_t frames);
     int badFrames() const;
     AmpModel model() const;
     // Waits (bounded) until at least count commands were received.
@@ -75,7 +80,10 @@ class AmpController {
     int corrupt_ = 0;
     std::string refusePrefix_;
     int refuseTimes_ = 0;
-    std::vector<std::string> commands_, frames_;
+    void remember(std::deque<std::string>& history, const std::string& entry);
+    size_t historyLimit_ = 10'000;
+    std::deque<std::string> commands_, frames_;
+    size_t commandsSeen_ = 0;
     int badFrames_ = 0;
     std::chrono::steady_clock::time_point lastStep_;
     std::string pending_;

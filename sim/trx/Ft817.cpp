@@ -2,9 +2,12 @@
 
 #include <cstddef>
 
+#include "sim/ThreadName.h"
+
 namespace {
 
-constexpr int kPollMs = 10;
+// It only answers: the thread sleeps on its line until a byte or a stop.
+constexpr int kIdleWaitMs = 500;
 
 uint8_t bcd(int32_t value) {
     return static_cast<uint8_t>(((value / 10) % 10) << 4 | (value % 10));
@@ -29,6 +32,7 @@ bool Ft817::start() {
 
 void Ft817::stop() {
     running_ = false;
+    pty_.wake();
     if (thread_.joinable()) thread_.join();
 }
 
@@ -45,11 +49,12 @@ void Ft817::setBadNibble(bool bad) {
 }
 
 void Ft817::run() {
+    NameThisThread("sim-ft817");
     uint8_t command[5];
     size_t have = 0;
     while (running_) {
         uint8_t chunk[32];
-        const size_t got = pty_.read(chunk, sizeof chunk, kPollMs);
+        const size_t got = pty_.read(chunk, sizeof chunk, kIdleWaitMs);
         for (size_t i = 0; i < got; ++i) {
             command[have++] = chunk[i];
             if (have < 5) continue;

@@ -1,10 +1,14 @@
 #include "sim/trx/TrxController.h"
 
+#include <algorithm>
+
 #include "platform/Log.h"
+#include "sim/ThreadName.h"
 
 namespace {
 
-constexpr int kPollMs = 10;
+// Nothing due: the thread sleeps on its line until a byte, a scripted change or a stop.
+constexpr int kIdleWaitMs = 500;
 constexpr size_t kRunawayCommand = 64;
 
 }  // namespace
@@ -29,6 +33,7 @@ bool TrxController::start() {
 
 void TrxController::stop() {
     running_ = false;
+    pty_.wake();
     if (thread_.joinable()) thread_.join();
 }
 
@@ -71,12 +76,14 @@ void TrxController::withRadio(const std::function<void(TrxRadio&)>& change) {
 void TrxController::setStreaming(bool streaming) {
     std::lock_guard lock(mutex_);
     streaming_ = streaming;
+    pty_.wake();
 }
 
 void TrxController::setIntervals(int parameterMs, int spectrumMs) {
     std::lock_guard lock(mutex_);
     parameterMs_ = parameterMs;
     spectrumMs_ = spectrumMs;
+    pty_.wake();
 }
 
 void TrxController::sendGarbage(size_t count) {
@@ -89,11 +96,13 @@ void TrxController::sendGarbage(size_t count) {
             outgoing_.insert(outgoing_.end(), std::begin(falseStart), std::end(falseStart));
         }
     }
+    pty_.wake();
 }
 
 void TrxController::sendRaw(const std::vector<uint8_t>& bytes) {
     std::lock_guard lock(mutex_);
     outgoing_.insert(outgoing_.end(), bytes.begin(), bytes.end());
+    pty_.wake();
 }
 
 TrxRadio TrxController::radio() const {
@@ -106,10 +115,22 @@ std::vector<std::string> TrxController::commands() const {
     return commands_;
 }
 
+int TrxController::msToNextFrame(std::chrono::steady_clock::time_point now) const {
+    std::lock_guard lock(mutex_);
+    if (!outgoing_.empty()) return 0;
+    if (!streaming_) return kIdleWaitMs;
+    const auto due = std::min(lastParameters_ + std::chrono::milliseconds(parameterMs_),
+                              lastSpectrum_ + std::chrono::milliseconds(spectrumMs_));
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(due - now).count();
+    return static_cast<int>(std::clamp<decltype(left)>(left, 0, kIdleWaitMs));
+}
+
 void TrxController::run() {
+    NameThisThread("sim-trx");
     while (running_) {
         uint8_t chunk[128];
-        const size_t got = pty_.read(chunk, sizeof chunk, kPollMs);
+        const size_t got =
+            pty_.read(chunk, sizeof chunk, msToNextFrame(std::chrono::steady_clock::now()));
         for (size_t i = 0; i < got; ++i) {
             pending_ += static_cast<char>(chunk[i]);
             if (chunk[i] == ';') {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -52,6 +53,8 @@ class TrxController {
     void run();
     void command(const std::string& text);
     void emitDue(std::chrono::steady_clock::time_point now);
+    // How long the thread may sleep on its line before something is due.
+    int msToNextFrame(std::chrono::steady_clock::time_point now) const;
 
     Log* traffic_;
     SimPty pty_;

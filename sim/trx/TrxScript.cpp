@@ -1,5 +1,7 @@
 #include "sim/trx/TrxScript.h"
 
+#include "sim/ThreadName.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
@@ -76,6 +78,7 @@ TrxScriptRunner::TrxScriptRunner(std::vector<TrxScriptStep> steps,
     std::stable_sort(steps.begin(), steps.end(),
                      [](const auto& a, const auto& b) { return a.atSeconds < b.atSeconds; });
     thread_ = std::thread([this, steps = std::move(steps), apply = std::move(apply)] {
+        NameThisThread("sim-trxscript");
         const auto start = std::chrono::steady_clock::now();
         for (const auto& step : steps) {
             const auto due =

@@ -1,5 +1,6 @@
 #include "amp/Linear.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "amp/Crc.h"
@@ -11,8 +12,10 @@
 
 namespace {
 
-// About 1.5 s of empty polls of 1 ms bound the whole wait for one reply.
-constexpr int kReplyPolls = 1500;
+// About 1.5 s of waiting bound the whole wait for one reply, counted from the command's
+// write; the wait wakes at least every 100 ms to see the run flag.
+constexpr int kReplyWaitMs = 1500;
+constexpr int kWaitSliceMs = 100;
 
 void sendCommand(Works& works, SerialPort& port, LinkReply& reply, int number) {
     LinearCommand command;
@@ -58,28 +61,46 @@ void replyComplete(Works& works, LinkReply& reply) {
     works.sys.clock->sleepMs(20);
 }
 
+// Handles the bytes taken from the port one by one until the reply is complete.
+void takeIncoming(Works& works, LinkReply& reply) {
+    while (reply.incomingNext < reply.incomingCount) {
+        const char byte = reply.incoming[reply.incomingNext++];
+        if (reply.count >= LinkReply::kCapacity) {
+            reply.clear();
+            ErrPrintf(*works.sys.log, "<<<<<<<<<<<<<<<<<<<<ERROR COUNTER LINEAR (CounterLinear)\n");
+        }
+        reply.data[reply.count++] = byte;
+        reply.data[reply.count] = '\0';
+        if (byte == ';') {
+            replyComplete(works, reply);
+            return;
+        }
+    }
+}
+
 void waitReply(Works& works, SerialPort& port, LinkReply& reply) {
-    if (port.bytesWaiting() <= 0) {
-        ++counterrortimeout;
-        works.sys.clock->sleepMs(1);
-        if (counterrortimeout > kReplyPolls - 1) GestRetrayCMD(works);
-        return;
+    if (reply.incomingNext >= reply.incomingCount) {
+        const int left = kReplyWaitMs - counterrortimeout;
+        const SerialPort::Wait wait =
+            port.waitForBytes(*works.sys.clock, left < kWaitSliceMs ? left : kWaitSliceMs);
+        counterrortimeout += wait.waitedMs;
+        if (wait.bytes <= 0) {
+            if (counterrortimeout >= kReplyWaitMs) GestRetrayCMD(works);
+            return;
+        }
+        const size_t room = sizeof reply.incoming;
+        const size_t want = std::min(static_cast<size_t>(wait.bytes), room);
+        const ssize_t n = port.read(reply.incoming, want);
+        if (n <= 0) {
+            LogPrintf(*works.sys.log, kLogError, "timeout %d\n", static_cast<int>(n));
+            GestRetrayCMD(works);
+            works.sys.clock->sleepMs(20);
+            return;
+        }
+        reply.incomingCount = static_cast<int>(n);
+        reply.incomingNext = 0;
     }
-    char byte = 0;
-    const ssize_t n = port.read(&byte, 1);
-    if (n != 1) {
-        LogPrintf(*works.sys.log, kLogError, "timeout %d\n", static_cast<int>(n));
-        GestRetrayCMD(works);
-        works.sys.clock->sleepMs(20);
-        return;
-    }
-    if (reply.count >= LinkReply::kCapacity) {
-        reply.clear();
-        ErrPrintf(*works.sys.log, "<<<<<<<<<<<<<<<<<<<<ERROR COUNTER LINEAR (CounterLinear)\n");
-    }
-    reply.data[reply.count++] = byte;
-    reply.data[reply.count] = '\0';
-    if (byte == ';') replyComplete(works, reply);
+    takeIncoming(works, reply);
 }
 
 void rest(Works& works) {

@@ -15,14 +15,20 @@ struct LinkReply {
     static constexpr int kCapacity = 500;
     char data[kCapacity + 1] = {};
     int count = 0;
+    // Bytes taken from the port in one read and not handled yet. They belong to the line, not
+    // to this reply: clear() keeps them, as it kept what the driver still held.
+    char incoming[kCapacity] = {};
+    int incomingCount = 0;
+    int incomingNext = 0;
     void clear() {
         count = 0;
         data[0] = '\0';
     }
 };
 
-// One pass of the state machine on linearProcessStatus: send a command, take one byte of the
-// reply (or count one empty poll of 1 ms), decode a complete reply, or rest while parked.
+// One pass of the state machine on linearProcessStatus: send a command, take the reply's bytes
+// that have come (or wait for them at most 100 ms of the reply time-out), decode a complete
+// reply, or rest while parked.
 void LinearStep(Works& works, SerialPort& port, LinkReply& reply);
 
 // The state after a good reply: normally next, but every queued command first while

@@ -14,7 +14,10 @@ std::atomic<int32_t> catProcessStatus{0};
 
 namespace {
 
-constexpr int kSilentPolls = 1499;
+// An answer not begun 1499 ms after the poll is a silence; a wait wakes at least every
+// 100 ms to see the run flags.
+constexpr int kSilentMs = 1499;
+constexpr int kWaitSliceMs = 100;
 
 // 38400 baud, 8 data bits, no parity, 2 stop bits, parity errors ignored, raw.
 SerialSettings catSettings() {
@@ -95,14 +98,16 @@ void CatSerial(Works& works) {
             lastCommandSent = 3;
             catProcessStatus = 2;
         } else if (catProcessStatus == 2) {
-            if (port.bytesWaiting() <= 0) {
-                if (++counterimeoutCAT > kSilentPolls) {
+            const int left = kSilentMs - counterimeoutCAT;
+            const SerialPort::Wait wait = port.waitForBytes(
+                *works.sys.clock, left > 0 && left < kWaitSliceMs ? left : kWaitSliceMs);
+            counterimeoutCAT += wait.waitedMs;
+            if (wait.bytes <= 0) {
+                if (counterimeoutCAT >= kSilentMs) {
                     ErrPrintf(log, "<<<<<<<<<<<<<<<<<<<<TIMEOUT SERIAL CAT!!!!\n");
                     have = 0;
                     pause(works, 1000);
                     catProcessStatus = 3;
-                } else {
-                    works.sys.clock->sleepMs(1);
                 }
                 continue;
             }

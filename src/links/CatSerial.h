@@ -7,7 +7,7 @@ class SerialPort;
 struct Works;
 
 // State of the frequency poll; only its thread changes them.
-extern std::atomic<int32_t> counterimeoutCAT;  // empty 1 ms polls since the last command
+extern std::atomic<int32_t> counterimeoutCAT;  // ms waited for an answer since the last command
 extern std::atomic<int32_t> lastCommandSent;   // 3 after the read-frequency command
 extern std::atomic<int32_t> catProcessStatus;  // 3 send, 2 wait for the answer, 1 decode
 

@@ -12,7 +12,16 @@
 
 namespace {
 
-constexpr int kSilentPolls = 1499;  // more empty 1 ms polls than this are a silent line
+// 1.5 s without a byte is a silent line: the look that finds it comes 1499 ms after the
+// first empty one. A wait wakes at least every 100 ms to see the run flags.
+constexpr int kSilentMs = 1499;
+constexpr int kWaitSliceMs = 100;
+
+// The next wait: up to the moment the line counts as silent, then a slice at a time.
+int nextWaitMs(int emptyMs) {
+    const int left = kSilentMs - emptyMs;
+    return left > 0 && left < kWaitSliceMs ? left : kWaitSliceMs;
+}
 constexpr int kTimeoutHoldMs = 2000;
 constexpr int kTrxLinkFault = 8;
 
@@ -112,14 +121,14 @@ ssize_t writeSerialPort(SerialPort& port, const char* data, int length, Works& w
 bool readSerialPort(Works& works, SerialPort& port, uint8_t* buffer, int count) {
     Clock& clock = *works.sys.clock;
     int got = 0;
-    int empty = 0;
+    int emptyMs = 0;
     while (got < count) {
         if (!SerialLinkWanted(works)) return false;
-        const int waiting = port.bytesWaiting();
-        if (waiting <= 0) {
+        const SerialPort::Wait wait = port.waitForBytes(clock, nextWaitMs(emptyMs));
+        emptyMs += wait.waitedMs;
+        if (wait.bytes <= 0) {
             // Not restarted: once the hold-off has run out the fault comes again.
-            if (++empty > kSilentPolls) silenceFault(works, 3);
-            clock.sleepMs(1);
+            if (emptyMs >= kSilentMs) silenceFault(works, 3);
             continue;
         }
         const ssize_t n = port.read(buffer + got, static_cast<size_t>(count - got));
@@ -187,14 +196,17 @@ void Serial(Works& works) {
     uint8_t body[kSerialBodyMax];
     uint8_t rotated[kSpectrumBins];
     Clock& clock = *works.sys.clock;
-    int empty = 0;
+    int emptyMs = 0;
     while (SerialLinkWanted(works)) {
-        if (port.bytesWaiting() <= 0) {
-            if (++empty > kSilentPolls) {
+        const SerialPort::Wait wait = port.waitForBytes(clock, nextWaitMs(emptyMs));
+        emptyMs += wait.waitedMs;
+        if (wait.bytes <= 0) {
+            if (emptyMs >= kSilentMs) {
                 silenceFault(works, 1);
-                empty = 0;
+                // The next count starts a millisecond on, after the look that found the silence.
+                emptyMs = 0;
+                clock.sleepMs(1);
             }
-            clock.sleepMs(1);
             continue;
         }
         uint8_t type = 0;
@@ -205,7 +217,7 @@ void Serial(Works& works) {
             clock.sleepMs(1);
             continue;
         }
-        empty = 0;
+        emptyMs = 0;
         if (type > 14) continue;  // not a frame start: hunting goes on
         uint8_t digits[4];
         uint8_t marker[1];

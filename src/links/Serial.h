@@ -16,7 +16,8 @@ void Serial(Works& works);
 
 // Writes all bytes (partial writes are continued); a port that has gone away ends the write.
 ssize_t writeSerialPort(SerialPort& port, const char* data, int length, Works& works);
-// Reads exactly count bytes, polling every 1 ms and raising the silence fault on the way.
+// Reads exactly count bytes, waiting on the port for them and raising the silence fault on
+// the way.
 // False only when the link's run flag drops before the bytes came.
 bool readSerialPort(Works& works, SerialPort& port, uint8_t* buffer, int count);
 // Reads the marker and length digits after a type byte; length gets 0 to 1999.

@@ -1,5 +1,7 @@
 #include "platform/Clock.h"
 
+#include <poll.h>
+
 #include <chrono>
 #include <thread>
 
@@ -14,6 +16,28 @@ time_t SystemClock::wallTime() {
 
 void SystemClock::sleepUs(int64_t us) {
     if (us > 0) std::this_thread::sleep_for(std::chrono::microseconds(us));
+}
+
+namespace {
+
+bool readableWithin(int fd, int timeoutMs) {
+    pollfd p{fd, POLLIN, 0};
+    const int n = ::poll(&p, 1, timeoutMs < 0 ? 0 : timeoutMs);
+    return n > 0 && (p.revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) != 0;
+}
+
+}  // namespace
+
+bool SystemClock::waitReadable(int fd, int timeoutMs) {
+    return readableWithin(fd, timeoutMs);
+}
+
+bool VirtualClock::waitReadable(int fd, int timeoutMs) {
+    for (int waited = 0;; ++waited) {
+        if (readableWithin(fd, 0)) return true;
+        if (waited >= timeoutMs) return false;
+        sleepUs(1000);
+    }
 }
 
 void VirtualClock::sleepUs(int64_t us) {

@@ -4,14 +4,17 @@
 #include <cstdint>
 #include <ctime>
 
-// Time as the station sees it. Time-outs counted in polls stay counted in polls; only the
-// sleeps between them come through here.
+// Time as the station sees it: every sleep, and every wait for a descriptor, comes through
+// here.
 class Clock {
   public:
     virtual ~Clock() = default;
     virtual int64_t monotonicUs() = 0;
     virtual time_t wallTime() = 0;
     virtual void sleepUs(int64_t us) = 0;
+    // Waits at most timeoutMs for fd to become readable (or to report hang-up or an error);
+    // true when it did. The wait is time as much as a sleep is, so it is the clock's to do.
+    virtual bool waitReadable(int fd, int timeoutMs) = 0;
 
     int64_t monotonicMs() { return monotonicUs() / 1000; }
     void sleepMs(int64_t ms) { sleepUs(ms * 1000); }
@@ -22,9 +25,11 @@ class SystemClock : public Clock {
     int64_t monotonicUs() override;
     time_t wallTime() override;
     void sleepUs(int64_t us) override;
+    bool waitReadable(int fd, int timeoutMs) override;
 };
 
-// Tests: a sleep only moves the clock on, so 1500 polls of 1 ms take no real time.
+// Tests: a sleep or a wait with nothing to read only moves the clock on, so a 1.5 s time-out
+// takes no real time.
 class VirtualClock : public Clock {
   public:
     explicit VirtualClock(time_t wallStart = 1'800'000'000) : wallStart_(wallStart) {}
@@ -33,6 +38,9 @@ class VirtualClock : public Clock {
         return wallStart_ + static_cast<time_t>(nowUs_.load() / 1'000'000);
     }
     void sleepUs(int64_t us) override;
+    // Looks at fd once per virtual millisecond, the last look at the end of the time-out, so
+    // a silent descriptor costs timeoutMs of virtual time and next to no real time.
+    bool waitReadable(int fd, int timeoutMs) override;
     void advanceUs(int64_t us) { nowUs_.fetch_add(us); }
 
   private:

@@ -59,8 +59,12 @@ class VirtualScreen : public Screen {
     ScreenInfo info() const;
     // A copy of the screen memory as last presented.
     std::vector<uint8_t> pixels() const;
-    // Writes the screen as an 8-bit RGBA PNG, replacing the file only when complete.
-    bool savePng(const std::string& path) const;
+    // Writes the screen as an 8-bit RGBA PNG, replacing the file only when complete. A preview
+    // need not survive a power cut nor be small: it is compressed quickly and not flushed to
+    // the disk.
+    bool savePng(const std::string& path, bool preview = false) const;
+    // Grows each time a presented picture differs from the one before it.
+    uint64_t changes() const;
 
   private:
     friend class VirtualScreenDevice;
@@ -70,4 +74,5 @@ class VirtualScreen : public Screen {
     Fail fail_ = Fail::none;
     std::string openedPath_;
     std::vector<uint8_t> memory_;
+    uint64_t changes_ = 0;
 };

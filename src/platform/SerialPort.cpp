@@ -6,8 +6,10 @@
 
 #include <cerrno>
 
+#include "platform/Clock.h"
+
 bool SerialPort::open(const std::string& path) {
-    fd_.reset(::open(path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC));
+    fd_.reset(::open(path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK));
     return fd_.valid();
 }
 
@@ -54,6 +56,25 @@ bool SerialPort::waitReadable(int timeoutMs) const {
     pollfd p{fd_.get(), POLLIN, 0};
     const int n = ::poll(&p, 1, timeoutMs);
     return n > 0 && (p.revents & (POLLIN | POLLHUP | POLLERR)) != 0;
+}
+
+SerialPort::Wait SerialPort::waitForBytes(Clock& clock, int timeoutMs) const {
+    if (timeoutMs < 0) timeoutMs = 0;
+    const int64_t startUs = clock.monotonicUs();
+    Wait wait;
+    if (clock.waitReadable(fd_.get(), timeoutMs)) {
+        const int waiting = bytesWaiting();
+        if (waiting > 0) {
+            wait.bytes = waiting;
+            const int64_t spentMs = (clock.monotonicUs() - startUs) / 1000;
+            wait.waitedMs = static_cast<int>(spentMs < timeoutMs ? spentMs : timeoutMs);
+            return wait;
+        }
+        const int64_t leftUs = int64_t{timeoutMs} * 1000 - (clock.monotonicUs() - startUs);
+        clock.sleepUs(leftUs);
+    }
+    wait.waitedMs = timeoutMs;
+    return wait;
 }
 
 ssize_t SerialPort::read(void* buffer, size_t size) {

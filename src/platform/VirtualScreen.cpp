@@ -1,11 +1,15 @@
+#include <fcntl.h>
 #include <png.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <string>
 
 #include "platform/Files.h"
 #include "platform/Screen.h"
+#include "platform/UniqueFd.h"
 
 class VirtualScreenDevice : public ScreenDevice {
   public:
@@ -35,7 +39,10 @@ class VirtualScreenDevice : public ScreenDevice {
 
     void present(const uint8_t* picture, size_t bytes) override {
         std::lock_guard lock(screen_.mutex_);
-        std::memcpy(screen_.memory_.data(), picture, std::min(bytes, screen_.memory_.size()));
+        const size_t n = std::min(bytes, screen_.memory_.size());
+        if (std::memcmp(screen_.memory_.data(), picture, n) == 0) return;
+        std::memcpy(screen_.memory_.data(), picture, n);
+        ++screen_.changes_;
     }
 
   private:
@@ -68,6 +75,11 @@ ScreenInfo VirtualScreen::info() const {
     return info_;
 }
 
+uint64_t VirtualScreen::changes() const {
+    std::lock_guard lock(mutex_);
+    return changes_;
+}
+
 std::vector<uint8_t> VirtualScreen::pixels() const {
     std::lock_guard lock(mutex_);
     return memory_;
@@ -97,6 +109,29 @@ void appendToString(png_structp png, png_bytep data, png_size_t length) {
 
 void flushNothing(png_structp) {}
 
+// Temporary file and rename, so a reader never sees half a picture; no flush to the disk.
+bool replaceQuickly(const std::string& path, const std::string& content) {
+    const std::string temporary = DurableTemporaryName(path);
+    {
+        UniqueFd file(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+        if (!file.valid()) return false;
+        size_t done = 0;
+        while (done < content.size()) {
+            const ssize_t n = ::write(file.get(), content.data() + done, content.size() - done);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) {
+                file.reset();
+                ::unlink(temporary.c_str());
+                return false;
+            }
+            done += static_cast<size_t>(n);
+        }
+    }
+    if (::rename(temporary.c_str(), path.c_str()) == 0) return true;
+    ::unlink(temporary.c_str());
+    return false;
+}
+
 struct PngWriter {
     png_structp png = nullptr;
     png_infop info = nullptr;
@@ -110,11 +145,13 @@ struct PngWriter {
 };
 
 // libpng reports errors by a long jump; nothing with a destructor lives in this frame.
-bool encode(PngWriter& writer, std::string* out, uint32_t width, uint32_t height, png_bytep* rows) {
+bool encode(PngWriter& writer, std::string* out, uint32_t width, uint32_t height, png_bytep* rows,
+            bool fast) {
     if (setjmp(png_jmpbuf(writer.png))) return false;
     png_set_write_fn(writer.png, out, appendToString, flushNothing);
     png_set_IHDR(writer.png, writer.info, width, height, 8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    if (fast) png_set_compression_level(writer.png, 1);
     png_write_info(writer.png, writer.info);
     png_write_image(writer.png, rows);
     png_write_end(writer.png, writer.info);
@@ -123,7 +160,7 @@ bool encode(PngWriter& writer, std::string* out, uint32_t width, uint32_t height
 
 }  // namespace
 
-bool VirtualScreen::savePng(const std::string& path) const {
+bool VirtualScreen::savePng(const std::string& path, bool preview) const {
     std::vector<uint8_t> rgba;
     uint32_t width = 0, height = 0;
     {
@@ -147,6 +184,6 @@ bool VirtualScreen::savePng(const std::string& path) const {
     PngWriter writer;
     if (writer.info == nullptr) return false;
     std::string encoded;
-    if (!encode(writer, &encoded, width, height, rows.data())) return false;
-    return ReplaceFileDurably(path, encoded);
+    if (!encode(writer, &encoded, width, height, rows.data(), preview)) return false;
+    return preview ? replaceQuickly(path, encoded) : ReplaceFileDurably(path, encoded);
 }

@@ -166,4 +166,21 @@ TEST(AmpSimController, OneReplyPerFrameAndBadFramesRefused) {
     amp.stop();
 }
 
+TEST(AmpSimController, KeepsOnlyTheLatestFramesButCountsThemAll) {
+    AmpController amp;
+    amp.keepHistory(2);
+    ASSERT_TRUE(amp.open());
+    ASSERT_TRUE(amp.start());
+    SerialPort port;
+    ASSERT_TRUE(port.open(amp.devicePath()));
+    ASSERT_TRUE(port.configure({}));
+    const std::string out = framed("ST;") + framed("FM;") + "00ST;" + framed("VS;");
+    ASSERT_EQ(port.write(out.data(), out.size()), ssize_t(out.size()));
+    ASSERT_TRUE(amp.waitForCommands(3, 5000));
+    amp.stop();
+    EXPECT_EQ(amp.commandsSeen(), 3u);
+    EXPECT_EQ(amp.commands(), (std::vector<std::string>{"FM;", "VS;"}));
+    EXPECT_EQ(amp.frames(), (std::vector<std::string>{"00ST;", framed("VS;")}));
+}
+
 }  // namespace

@@ -96,7 +96,7 @@ TEST(LinkReceive, RunawayReplyRestartsTheBufferAndSilenceEndsInARetry) {
     EXPECT_TRUE(
         station.log().hasProgress("<<<<<<<<<<<<<<<<<<<<ERROR COUNTER LINEAR (CounterLinear)\n"));
     EXPECT_EQ(reply.count, 10);
-    // 500 bytes took 500 passes; the remaining 1500 empty polls of 1 ms end the wait.
+    // The bytes took no time; the remaining 1500 ms of waiting end the wait.
     EXPECT_EQ(linearProcessStatus, 8);
     EXPECT_EQ(w.retryTotal, 1);
     EXPECT_EQ(station.clock().monotonicMs(), 1500);

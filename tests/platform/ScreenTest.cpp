@@ -37,6 +37,29 @@ TEST(VirtualScreen, SavesWhatWasPresentedAsAnRgbaPicture) {
     EXPECT_EQ(png.substr(16, 10), std::string("\0\0\0\x04\0\0\0\x02\x08\x06", 10));
 }
 
+TEST(VirtualScreen, CountsOnlyPicturesThatDifferAndSavesAPreviewToo) {
+    TempRoot root;
+    VirtualScreen screen(4, 2, 32);
+    auto device = screen.open("/dev/fb0");
+    ASSERT_NE(device->map(4 * 2 * 4), nullptr);
+    std::vector<uint8_t> picture(4 * 2 * 4, 0);
+    device->present(picture.data(), picture.size());
+    EXPECT_EQ(screen.changes(), 0u);  // the same as the cleared memory
+    picture[5] = 0x7F;
+    device->present(picture.data(), picture.size());
+    device->present(picture.data(), picture.size());
+    EXPECT_EQ(screen.changes(), 1u);
+    picture[5] = 0;
+    device->present(picture.data(), picture.size());
+    EXPECT_EQ(screen.changes(), 2u);
+
+    const std::string path = root.path() + "/preview.png";
+    ASSERT_TRUE(screen.savePng(path, true));
+    std::string png;
+    ASSERT_TRUE(ReadWholeFile(path, png));
+    EXPECT_EQ(png.substr(16, 10), std::string("\0\0\0\x04\0\0\0\x02\x08\x06", 10));
+}
+
 TEST(VirtualScreen, NothingToSaveBeforeTheScreenIsMapped) {
     TempRoot root;
     VirtualScreen screen;

@@ -1,11 +1,13 @@
 #include "platform/SerialPort.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <pty.h>
 #include <unistd.h>
 
 #include <string>
 
+#include "platform/Clock.h"
 #include "platform/UniqueFd.h"
 
 namespace {
@@ -55,6 +57,57 @@ TEST(SerialPort, WaitEndsAfterItsTimeOutWhenThePeerIsSilent) {
     ASSERT_TRUE(port.configure({}));
     EXPECT_FALSE(port.waitReadable(20));
     EXPECT_EQ(port.bytesWaiting(), 0);
+}
+
+TEST(SerialPort, WriteGivesUpWhenTheFarEndNeverReads) {
+    PtyPair pty;
+    ASSERT_TRUE(pty.master.valid());
+    SerialPort port;
+    ASSERT_TRUE(port.open(pty.slavePath));
+    ASSERT_TRUE(port.configure({}));
+    // Far more than a line holds: once it is full the write waits its time-out and returns
+    // what went out instead of blocking for good.
+    const std::string flood(1 << 20, 'x');
+    const ssize_t written = port.write(flood.data(), flood.size(), 20);
+    EXPECT_GT(written, 0);
+    EXPECT_LT(written, ssize_t(flood.size()));
+    // The line is still usable once the far end reads again.
+    ::fcntl(pty.master.get(), F_SETFL, ::fcntl(pty.master.get(), F_GETFL) | O_NONBLOCK);
+    char drain[4096];
+    while (::read(pty.master.get(), drain, sizeof drain) > 0) {
+    }
+    EXPECT_EQ(port.write("ST;", 3, 20), 3);
+}
+
+TEST(SerialPort, WaitForBytesSpendsTheClocksTimeOnlyWhenNothingComes) {
+    PtyPair pty;
+    ASSERT_TRUE(pty.master.valid());
+    SerialPort port;
+    ASSERT_TRUE(port.open(pty.slavePath));
+    ASSERT_TRUE(port.configure({}));
+    VirtualClock clock;
+
+    SerialPort::Wait wait = port.waitForBytes(clock, 250);
+    EXPECT_EQ(wait.bytes, 0);
+    EXPECT_EQ(wait.waitedMs, 250);
+    EXPECT_EQ(clock.monotonicMs(), 250);
+
+    ASSERT_EQ(::write(pty.master.get(), "21ST;", 5), 5);
+    ASSERT_TRUE(port.waitReadable(1000));
+    wait = port.waitForBytes(clock, 100);
+    EXPECT_EQ(wait.bytes, 5);
+    EXPECT_EQ(wait.waitedMs, 0);
+    EXPECT_EQ(clock.monotonicMs(), 250);
+    char reply[8];
+    ASSERT_EQ(port.read(reply, sizeof reply), 5);
+
+    // A line whose far end has hung up reports itself readable at once; the wait is still
+    // spent in full, so a caller's loop cannot spin on it.
+    pty.master.reset();
+    wait = port.waitForBytes(clock, 100);
+    EXPECT_EQ(wait.bytes, 0);
+    EXPECT_EQ(wait.waitedMs, 100);
+    EXPECT_EQ(clock.monotonicMs(), 350);
 }
 
 TEST(SerialPort, OpenFailsOnAMissingDevice) {
