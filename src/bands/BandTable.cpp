@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "bands/Bands.h"
+#include "core/SettingsFolder.h"
 #include "core/TableText.h"
 #include "core/Works.h"
 #include "platform/Files.h"
@@ -128,7 +129,9 @@ std::string FormatTabConfig(const BandTable& table, int modeWorkIdx) {
 
 int LoadTabConfig(Works& works, int bank) {
     std::string text;
-    if (!ReadWholeFile(works.sys.paths.of(AntennaFileName(bank)), text)) {
+    // A file that cannot be read (logged) is held from the saves as well: the defaults only
+    // live in memory, and the user's table stays on the card.
+    if (ReadSettingsFile(works, AntennaFileName(bank), text) != SettingsRead::Read) {
         InitTabAntenna(works, 0);
         return 0;
     }

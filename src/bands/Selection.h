@@ -31,6 +31,9 @@ int32_t ThresholdCounts(double value);
 
 // The band filter of freq: command 28 when it changes.
 void SetFilterFromfreq(Works& works);
+// The protection thresholds of freq's config row (the defaults without rows) into tsPwin ..
+// tsCorrente and confRow; true when they changed. Nothing is queued.
+bool PutThresholdsInForce(Works& works, int32_t freq);
 // The protection thresholds of freq's config row: command 22 when the row changes.
 void SearchCambioSoglie_TS(Works& works);
 // The band row of freq: antenna, tuner, standby and attenuator.

@@ -77,7 +77,9 @@ std::string FormatTabAtu(const TuneTable& cells) {
 
 TuneTable ReadTuneTableFile(Works& works, int bank, int antenna) {
     std::string text;
-    if (!ReadWholeFile(works.sys.paths.of(AtuFileName(bank, antenna)), text)) {
+    // A file that cannot be read (logged) is held from the saves, so that a stored tune does
+    // not replace the memory on the card with a table of one cell.
+    if (ReadSettingsFile(works, AtuFileName(bank, antenna), text) != SettingsRead::Read) {
         return TuneTable(kTuneCells);
     }
     return ParseTabAtu(works, text);
