@@ -18,8 +18,8 @@ constexpr int32_t kConfRowDefaults = -2;
 
 // config.txt into confTab (once, at start-up); a missing file leaves confRows 0.
 void ReadConfigFile(Works& works);
-// One config.txt row from its text.
-ConfigRow ParseConfigRow(std::string_view line);
+// One config.txt row from its text; usable false when a number is out of range or not finite.
+ConfigRow ParseConfigRow(std::string_view line, bool* usable = nullptr);
 // filter.txt into tabFiltri (once, at start-up); a missing file leaves every row disabled.
 void LoadTabFiltri(Works& works);
 
