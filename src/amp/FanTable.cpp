@@ -46,18 +46,10 @@ bool parseRow(const std::string& line, FanRow& row) {
 
 }  // namespace
 
-void ReadVentolaFile(Works& works) {
+std::vector<FanRow> ParseVentolaTable(Works& works, std::string_view content) {
     Log& log = *works.sys.log;
-    std::string content;
-    if (!ReadWholeFile(works.sys.paths.of(kFanFile), content)) {
-        ErrPrintf(log, "Ventola File not FOUND!!");
-        LogPrintf(log, kLogError, "can't open %s", kFanFile);
-        works.fanTab.clear();
-        works.fanRows = 0;
-        return;
-    }
     std::vector<std::string> rows;
-    for (std::string& line : fileLines(content)) {
+    for (std::string& line : fileLines(std::string(content))) {
         if (!line.empty() && line.front() == ';') continue;
         rows.push_back(std::move(line));
     }
@@ -74,7 +66,20 @@ void ReadVentolaFile(Works& works) {
         table.push_back(row);
         ErrPrintf(log, "->t:%.02f: %d \n", row.temp, row.percent);
     }
-    works.fanTab = std::move(table);
+    return table;
+}
+
+void ReadVentolaFile(Works& works) {
+    Log& log = *works.sys.log;
+    std::string content;
+    if (!ReadWholeFile(works.sys.paths.of(kFanFile), content)) {
+        ErrPrintf(log, "Ventola File not FOUND!!");
+        LogPrintf(log, kLogError, "can't open %s", kFanFile);
+        works.fanTab.clear();
+        works.fanRows = 0;
+        return;
+    }
+    works.fanTab = ParseVentolaTable(works, content);
     works.fanRows = static_cast<int32_t>(works.fanTab.size());
 }
 
