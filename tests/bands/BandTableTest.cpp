@@ -97,6 +97,15 @@ TEST_F(BandTableFile, UnreadableFileIsNeverWrittenOver) {
         kLogError, "/opt/set/antenna_b2.txt could not be read: left as it is"));
 }
 
+TEST_F(BandTableFile, DeletedFileIsNoLongerHeldFromSaves) {
+    works.unreadableFiles.hold(AntennaFileName(2));  // as an unreadable load leaves it
+    DeleteFileConf(works, 2, 3);
+    station.shell().clear();
+    SaveTabConfig(works, 2);
+    EXPECT_EQ(station.shell().commands().size(), 2u);
+    EXPECT_EQ(station.readFile(AntennaFileName(2)).substr(0, 5), "!Gen\n");
+}
+
 TEST_F(BandTableFile, WithoutHeaderLoadsAsGenericAndSavesWithGen) {
     works.ModeWorkIdx = 1;
     station.writeFile(AntennaFileName(3), "20m 14000000 14350000 1 2 0 1 0.0\n");
