@@ -88,8 +88,8 @@ void resetRemainingSettings(Works& works) {
 // The run flags of components that start and stop while the station runs: the transceiver
 // link, the CAT poll, the remote components and the spectrum source they feed. They are the
 // state of those links, which a setup read at run time leaves to the starters.
-constexpr int kLinkRunFlags[] = {p::SerialLink,    p::CatSerialPoll, p::EnableRead, p::EnableWrite,
-                                 p::EnableCAT,     p::EnableFFT,     p::SpectrumSource};
+constexpr int kLinkRunFlags[] = {p::SerialLink, p::CatSerialPoll, p::EnableRead,    p::EnableWrite,
+                                 p::EnableCAT,  p::EnableFFT,     p::SpectrumSource};
 
 class LinkRunFlags {
   public:

@@ -1,7 +1,7 @@
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <climits>
+#include <cstdio>
 
 #include "core/SettingsFolder.h"
 #include "core/TableNumbers.h"
@@ -10,9 +10,7 @@
 #include "platform/Files.h"
 #include "tuner/TuneMemory.h"
 
-namespace {
-
-}  // namespace
+namespace {}  // namespace
 
 std::string AtuFileName(int bank, int antenna) {
     char name[48];

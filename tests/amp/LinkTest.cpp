@@ -44,15 +44,23 @@ TEST(Link, StartupListGoesOutInOrderEachAfterAStatusPollWithItsCrc) {
     w.entries.SearchCambioSoglie_TS = SearchCambioSoglie_TS;
     InitMicroCmd(w);
     ASSERT_TRUE(bench.start());
-    const std::vector<std::string> expected = {"ST;", "VSM;",         "ST;", "ER0000;",
-                                               "ST;", "ER0001;",      "ST;", "ER0002;",
-                                               "ST;", "MP0;",         "ST;", "TS1189365621013498;",
+    const std::vector<std::string> expected = {"ST;", "VSM;",
+                                               "ST;", "ER0000;",
+                                               "ST;", "ER0001;",
+                                               "ST;", "ER0002;",
+                                               "ST;", "MP0;",
+                                               "ST;", "TS1189365621013498;",
                                                "ST;", "AN0;",
-                                               "ST;", "SA1;",         "ST;", "FS00001;",
-                                               "ST;", "MT100000000;", "ST;", "PS0001100000000000;",
-                                               "ST;", "GM00020100;",  "ST;", "GS;",
-                                               "ST;", "CPFFFF;",      "ST;", "MR0;",
-                                               "ST;", "FM;",          "ST;", "FM;"};
+                                               "ST;", "SA1;",
+                                               "ST;", "FS00001;",
+                                               "ST;", "MT100000000;",
+                                               "ST;", "PS0001100000000000;",
+                                               "ST;", "GM00020100;",
+                                               "ST;", "GS;",
+                                               "ST;", "CPFFFF;",
+                                               "ST;", "MR0;",
+                                               "ST;", "FM;",
+                                               "ST;", "FM;"};
     ASSERT_TRUE(bench.amp().waitForCommands(expected.size(), 10000));
     bench.stop();
     EXPECT_EQ(firstN(bench.amp().commands(), expected.size()), expected);

@@ -52,8 +52,8 @@ TEST_F(FanTable, RowWithANumberThatIsNotFiniteIsRefused) {
     EXPECT_EQ(works.fanTab[0].percent, 20);
     EXPECT_FLOAT_EQ(works.fanTab[1].temp, 60.0f);
     EXPECT_EQ(works.fanTab[1].percent, 100);
-    EXPECT_TRUE(
-        station.log().hasSystem(kLogError, "/opt/set/ventola.txt: row refused, a number out of range"));
+    EXPECT_TRUE(station.log().hasSystem(
+        kLogError, "/opt/set/ventola.txt: row refused, a number out of range"));
 }
 
 TEST_F(FanTable, MissingFileLeavesTheFanAlone) {

@@ -74,9 +74,10 @@ TEST_F(BandTableFile, ZeroBoundResetsNamesAndLimitsButKeepsSwitches) {
 }
 
 TEST_F(BandTableFile, NumberOutOfRangeMakesABadRowLikeAZeroBound) {
-    for (const char* row : {"20m 14000000 14350000 1 2 0 1 nan\n", "20m 14000000 3000000000 1 2 0 1 0.0\n",
-                            "20m 14000000 14350000 1 2 0 99999999999999999999 0.0\n",
-                            "20m -5 14350000 1 2 0 1 0.0\n"}) {
+    for (const char* row :
+         {"20m 14000000 14350000 1 2 0 1 nan\n", "20m 14000000 3000000000 1 2 0 1 0.0\n",
+          "20m 14000000 14350000 1 2 0 99999999999999999999 0.0\n",
+          "20m -5 14350000 1 2 0 1 0.0\n"}) {
         TestStation fresh;
         Works& w = fresh.works();
         fresh.writeFile(AntennaFileName(2), std::string("!Gen\n") + row);

@@ -69,7 +69,8 @@ TEST_F(Selection, ConfigRowNumbersAndAnEmptyLine) {
 }
 
 TEST_F(Selection, ConfigRowWithANumberItsFieldCannotHoldIsRefused) {
-    const std::string good = "1800000 2000000 60 3411 10 1734 5 953 -0.007 8 12 15 70 1 2 3 4 5 6 7 8 9 10 8";
+    const std::string good =
+        "1800000 2000000 60 3411 10 1734 5 953 -0.007 8 12 15 70 1 2 3 4 5 6 7 8 9 10 8";
     bool usable = false;
     ParseConfigRow(good, &usable);
     EXPECT_TRUE(usable);
@@ -88,13 +89,12 @@ TEST_F(Selection, ConfigRowWithANumberItsFieldCannotHoldIsRefused) {
     config(good + "\n3500000 0 60 nan 10 1730 5 950 -0.007 8 12 15 70\n" + "7000000 0\n");
     EXPECT_EQ(works.confRows, 2);
     EXPECT_EQ(works.confTab[1].freqLow, 7000000u);
-    EXPECT_TRUE(station.log().hasSystem(kLogError,
-                                        "config.txt: row 2 refused, a number out of range"));
+    EXPECT_TRUE(
+        station.log().hasSystem(kLogError, "config.txt: row 2 refused, a number out of range"));
 }
 
 TEST_F(Selection, FilterRowWithANumberOutOfRangeKeepsItsPlaceUnused) {
-    station.writeFile("/opt/set/filter.txt",
-                      "1500000 99999999999 1\n2000001 4000000 1\n");
+    station.writeFile("/opt/set/filter.txt", "1500000 99999999999 1\n2000001 4000000 1\n");
     LoadTabFiltri(works);
     EXPECT_EQ(works.tabFiltri[0].enabled, 0);
     EXPECT_EQ(works.tabFiltri[1].enabled, 1);

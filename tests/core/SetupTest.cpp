@@ -138,15 +138,13 @@ const LineCase kLineCases[] = {
      [](Works& w) { EXPECT_EQ(w.setup->at(p::EnableKeyb), '\x01'); }, "EnableKeyb",
      "EnableKeyb: \x01"},
     {"SecondCarriageReturnStaysInTheValue", "Pitch: 25\r\r\n",
-     [](Works& w) { EXPECT_EQ(w.setup->text(p::Pitch, 10), "25\r"); }, "Pitch",
-     "Pitch: 25\r\r"},
+     [](Works& w) { EXPECT_EQ(w.setup->text(p::Pitch, 10), "25\r"); }, "Pitch", "Pitch: 25\r\r"},
     // A number is what its field holds: cut to five characters, then converted.
     {"WideTenthsOfADegreeAreReadAsTheFieldHoldsThem", "MaxTemperature: 1234567\n",
      [](Works& w) { EXPECT_FLOAT_EQ(w.MaxTemperature, 1234.5f); }, "MaxTemperature",
      "MaxTemperature: 12345"},
     {"WideOffsetIsReadAsTheFieldHoldsIt", "OffsetPlot: 1234567\n",
-     [](Works& w) { EXPECT_DOUBLE_EQ(w.OffsetPlot, 1234.0); }, "OffsetPlot",
-     "OffsetPlot: 12340"},
+     [](Works& w) { EXPECT_DOUBLE_EQ(w.OffsetPlot, 1234.0); }, "OffsetPlot", "OffsetPlot: 12340"},
     {"NumberBeyond32BitsKeepsTheValue", "AudioCompress: 99999999999\n",
      [](Works& w) { EXPECT_EQ(w.AudioCompress, 0); }, "AudioCompress", "AudioCompress: 0"},
     {"MultiplierSetsTheAudioFrames", "Multiplier: 3\nAutoTuneMode: 1\nBTN_longpress_Time: 8\n",
@@ -164,8 +162,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, SetupLines, ::testing::ValuesIn(kLineCases),
 // Every key with a value wider than any field, and with values ending in carriage returns:
 // what a save writes reads back to the very same file.
 TEST_F(SetupFile, EverySettingRoundTripsWhateverItsValue) {
-    for (const char* value : {"-98765432109876543210", "98765432109876543210", "7\r", "\r",
-                              "1\t2\x7f", "0x1F"}) {
+    for (const char* value :
+         {"-98765432109876543210", "98765432109876543210", "7\r", "\r", "1\t2\x7f", "0x1F"}) {
         std::string file;
         for (const SetupKey& key : SetupKeys())
             file += std::string(key.name) + ": " + value + "\r\n";
@@ -213,8 +211,8 @@ TEST_F(SetupFile, UnreadableFileIsLoggedAndLeftAsItIs) {
     // Nor does a later save replace it with the defaults in memory.
     writeSetup(works);
     EXPECT_TRUE(station.shell().commands().empty());
-    EXPECT_TRUE(station.log().hasSystem(kLogError,
-                                        "/opt/set/setup.txt could not be read: left as it is"));
+    EXPECT_TRUE(
+        station.log().hasSystem(kLogError, "/opt/set/setup.txt could not be read: left as it is"));
     EXPECT_TRUE(std::filesystem::is_directory(station.file(kSetup)));
 
     // Once it reads again, saves go through.
