@@ -184,7 +184,8 @@ void StopStation(Works& works) {
         joinStationThread(works, j.thread, j.condition, j.line);
     thAggFw.join();
 
-    if (works.AudioCompress > 0) DestroyOpusCoders(works);
+    // The coders made at start go whatever a setup read at run time did to AudioCompress.
+    if (works.opusEnc != nullptr || works.opusDec != nullptr) DestroyOpusCoders(works);
     ErrPrintf(log, "Closed!\n");
 }
 
