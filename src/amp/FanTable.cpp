@@ -1,11 +1,11 @@
 #include <algorithm>
-#include <cstdlib>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "amp/Temperature.h"
 #include "core/CommandQueue.h"
+#include "core/TableNumbers.h"
 #include "core/Works.h"
 #include "platform/Files.h"
 
@@ -33,18 +33,41 @@ std::vector<std::string> fileLines(const std::string& content) {
 }
 
 // "temperature percent": a decimal temperature, white space, the percentage truncated to a
-// whole number. Whatever does not parse reads as 0, as an empty line does.
-FanRow parseRow(const std::string& line) {
-    FanRow row;
-    char* end = nullptr;
-    row.temp = std::strtof(line.c_str(), &end);
-    const double percent = std::strtod(end, nullptr);
+// whole number. Whatever does not parse reads as 0, as an empty line does; a number that is
+// not finite refuses the row.
+bool parseRow(const std::string& line, FanRow& row) {
+    TableNumbers n(line);
+    row.temp = n.real();
+    const double percent = n.realDouble();
     // The fan command carries three digits; a speed is 0..100 %.
     row.percent = static_cast<int32_t>(std::clamp(percent, 0.0, 100.0));
-    return row;
+    return !n.bad();
 }
 
 }  // namespace
+
+std::vector<FanRow> ParseVentolaTable(Works& works, std::string_view content) {
+    Log& log = *works.sys.log;
+    std::vector<std::string> rows;
+    for (std::string& line : fileLines(std::string(content))) {
+        if (!line.empty() && line.front() == ';') continue;
+        rows.push_back(std::move(line));
+    }
+    ErrPrintf(log, "N row Ventola File %d \n", static_cast<int>(rows.size()));
+    ErrPrintf(log, "Setup3 \n");
+    std::vector<FanRow> table;
+    table.reserve(rows.size());
+    for (const std::string& line : rows) {
+        FanRow row;
+        if (!parseRow(line, row)) {
+            LogPrintf(log, kLogError, "%s: row refused, a number out of range", kFanFile);
+            continue;
+        }
+        table.push_back(row);
+        ErrPrintf(log, "->t:%.02f: %d \n", row.temp, row.percent);
+    }
+    return table;
+}
 
 void ReadVentolaFile(Works& works) {
     Log& log = *works.sys.log;
@@ -56,20 +79,7 @@ void ReadVentolaFile(Works& works) {
         works.fanRows = 0;
         return;
     }
-    std::vector<std::string> rows;
-    for (std::string& line : fileLines(content)) {
-        if (!line.empty() && line.front() == ';') continue;
-        rows.push_back(std::move(line));
-    }
-    ErrPrintf(log, "N row Ventola File %d \n", static_cast<int>(rows.size()));
-    ErrPrintf(log, "Setup3 \n");
-    std::vector<FanRow> table;
-    table.reserve(rows.size());
-    for (const std::string& line : rows) {
-        table.push_back(parseRow(line));
-        ErrPrintf(log, "->t:%.02f: %d \n", table.back().temp, table.back().percent);
-    }
-    works.fanTab = std::move(table);
+    works.fanTab = ParseVentolaTable(works, content);
     works.fanRows = static_cast<int32_t>(works.fanTab.size());
 }
 

@@ -1,11 +1,17 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "amp/AmpState.h"
 
 struct Works;
 
 // Reads the fan table /opt/set/ventola.txt into fanTab; a missing file leaves it empty.
 void ReadVentolaFile(Works& works);
+// The rows of a fan table's text; a row with a number that is not finite is left out.
+std::vector<FanRow> ParseVentolaTable(Works& works, std::string_view content);
 
 // Sensor counts (0..4095) of the thermistor divider to degrees Celsius, -10..80.
 float CalcolaTemp(int counts);

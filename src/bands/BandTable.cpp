@@ -1,8 +1,10 @@
+#include <climits>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 #include "bands/Bands.h"
+#include "core/SettingsFolder.h"
+#include "core/TableNumbers.h"
 #include "core/TableText.h"
 #include "core/Works.h"
 #include "platform/Files.h"
@@ -49,17 +51,17 @@ void parseRow(const std::string& line, AntennaRow& row) {
     std::memset(row.band, 0, sizeof row.band);
     std::memcpy(row.band, line.data(), nameEnd < 7 ? nameEnd : 7);
 
-    const char* cursor = line.c_str() + nameEnd;
-    char* end = nullptr;
-    row.freqLow = static_cast<int32_t>(std::strtoul(cursor, &end, 0));
-    cursor = end;
-    row.freqHigh = static_cast<int32_t>(std::strtoul(cursor, &end, 0));
-    cursor = end;
-    for (uint8_t* field : {&row.ampEnable, &row.ant, &row.atuBypass, &row.att}) {
-        *field = static_cast<uint8_t>(std::strtol(cursor, &end, 10));
-        cursor = end;
+    TableNumbers n(line, nameEnd);
+    row.freqLow = static_cast<int32_t>(n.anyBase(INT32_MAX));
+    row.freqHigh = static_cast<int32_t>(n.anyBase(INT32_MAX));
+    for (uint8_t* field : {&row.ampEnable, &row.ant, &row.atuBypass, &row.att})
+        *field = static_cast<uint8_t>(n.decimal(LONG_MIN, LONG_MAX));
+    row.pwr = n.real();
+    // A number out of range makes the row bad like a zero bound: the limits are reset.
+    if (n.bad()) {
+        row.freqLow = 0;
+        row.freqHigh = 0;
     }
-    row.pwr = std::strtof(cursor, &end);
 }
 
 }  // namespace
@@ -128,7 +130,9 @@ std::string FormatTabConfig(const BandTable& table, int modeWorkIdx) {
 
 int LoadTabConfig(Works& works, int bank) {
     std::string text;
-    if (!ReadWholeFile(works.sys.paths.of(AntennaFileName(bank)), text)) {
+    // A file that cannot be read (logged) is held from the saves as well: the defaults only
+    // live in memory, and the user's table stays on the card.
+    if (ReadSettingsFile(works, AntennaFileName(bank), text) != SettingsRead::Read) {
         InitTabAntenna(works, 0);
         return 0;
     }

@@ -99,6 +99,8 @@ void DeleteFileConf(Works& works, int bank, int kind) {
     }
     if (!RemoveFileIfPresent(path)) {
         LogPrintf(*works.sys.log, kLogError, "can't delete file bank %d", bank);
+    } else {
+        works.unreadableFiles.release(BankFileName(bank, kind));  // gone: a save makes it anew
     }
     RemountSettingsReadOnly(works);
 }

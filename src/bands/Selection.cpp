@@ -41,26 +41,23 @@ void SetFilterFromfreq(Works& works) {
     }
 }
 
-void SearchCambioSoglie_TS(Works& works) {
-    const int32_t freq = works.freq;
+bool PutThresholdsInForce(Works& works, int32_t freq) {
     if (works.confRows == 0 || freq == 0) {
         const int32_t row = works.confRow;
-        if (row >= 0 || row == kConfRowDefaults) return;
+        if (row >= 0 || row == kConfRowDefaults) return false;
         works.tsPwin = 4095;
         works.tsCorrente = 3700;
         works.tsFwd = 4095;
         works.tsRefl = 1500;
         works.confRow = works.confRows == 0 ? 0 : kConfRowDefaults;
-        IncPNTIn_CMDLinear(kCmdThresholds, works);
-        return;
+        return true;
     }
-    ErrPrintf(*works.sys.log, "Soglia TS (freq %ld):\n", static_cast<long>(freq));
     const int i = SearchConfigRow(works, freq);
-    if (i < 0 || i == works.confRow) return;
+    if (i < 0 || i == works.confRow) return false;
     ConfigRow r;
     {
         std::lock_guard lock(works.confMut);
-        if (i >= static_cast<int>(works.confTab.size())) return;  // reloaded meanwhile
+        if (i >= static_cast<int>(works.confTab.size())) return false;  // reloaded meanwhile
         r = works.confTab[i];
     }
     works.tsPwin = ThresholdCounts(std::sqrt(double{r.maxPwin} / double{r.kPwin}));
@@ -68,7 +65,15 @@ void SearchCambioSoglie_TS(Works& works) {
     works.tsFwd = ThresholdCounts(std::sqrt(double{r.maxFwd} / double{r.kFwd}));
     works.tsRefl = ThresholdCounts(std::sqrt(double{r.maxRefl} / double{r.kRefl}));
     works.confRow = i;
-    IncPNTIn_CMDLinear(kCmdThresholds, works);
+    return true;
+}
+
+void SearchCambioSoglie_TS(Works& works) {
+    const int32_t freq = works.freq;
+    if (works.confRows != 0 && freq != 0) {
+        ErrPrintf(*works.sys.log, "Soglia TS (freq %ld):\n", static_cast<long>(freq));
+    }
+    if (PutThresholdsInForce(works, freq)) IncPNTIn_CMDLinear(kCmdThresholds, works);
 }
 
 void GestioneLoadTuneVal(Works& works, int clear) {

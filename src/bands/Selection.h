@@ -18,8 +18,8 @@ constexpr int32_t kConfRowDefaults = -2;
 
 // config.txt into confTab (once, at start-up); a missing file leaves confRows 0.
 void ReadConfigFile(Works& works);
-// One config.txt row from its text.
-ConfigRow ParseConfigRow(std::string_view line);
+// One config.txt row from its text; usable false when a number is out of range or not finite.
+ConfigRow ParseConfigRow(std::string_view line, bool* usable = nullptr);
 // filter.txt into tabFiltri (once, at start-up); a missing file leaves every row disabled.
 void LoadTabFiltri(Works& works);
 
@@ -31,6 +31,9 @@ int32_t ThresholdCounts(double value);
 
 // The band filter of freq: command 28 when it changes.
 void SetFilterFromfreq(Works& works);
+// The protection thresholds of freq's config row (the defaults without rows) into tsPwin ..
+// tsCorrente and confRow; true when they changed. Nothing is queued.
+bool PutThresholdsInForce(Works& works, int32_t freq);
 // The protection thresholds of freq's config row: command 22 when the row changes.
 void SearchCambioSoglie_TS(Works& works);
 // The band row of freq: antenna, tuner, standby and attenuator.

@@ -1,7 +1,9 @@
-#include <cstdlib>
+#include <climits>
+#include <cstdint>
 #include <string>
 
 #include "bands/Selection.h"
+#include "core/TableNumbers.h"
 #include "core/TableText.h"
 #include "core/Works.h"
 #include "platform/Files.h"
@@ -11,29 +13,10 @@ namespace {
 constexpr const char* kConfigFile = "/opt/set/config.txt";
 constexpr const char* kFilterFile = "/opt/set/filter.txt";
 
-// Numbers of one line in order; a missing number reads as 0 (and so do all after it).
-class Numbers {
-  public:
-    explicit Numbers(std::string_view line) : text_(line), cursor_(text_.c_str()) {}
-    uint32_t anyBase() { return static_cast<uint32_t>(next(std::strtoul(cursor_, &end_, 0))); }
-    float real() { return next(std::strtof(cursor_, &end_)); }
-    long decimal() { return next(std::strtol(cursor_, &end_, 10)); }
-
-  private:
-    template <class T>
-    T next(T value) {
-        cursor_ = end_;
-        return value;
-    }
-    std::string text_;
-    const char* cursor_;
-    char* end_ = nullptr;
-};
-
 }  // namespace
 
-ConfigRow ParseConfigRow(std::string_view line) {
-    Numbers n(line);
+ConfigRow ParseConfigRow(std::string_view line, bool* usable) {
+    TableNumbers n(line);
     ConfigRow row;
     row.freqLow = n.anyBase();
     row.freqAux = n.anyBase();
@@ -51,10 +34,11 @@ ConfigRow ParseConfigRow(std::string_view line) {
     row.maxRefl = n.real();
     row.maxFwd = n.real();
     for (int k = 0; k < 5; ++k) {
-        row.tunePresetL[k] = static_cast<int32_t>(n.decimal());
-        row.tunePresetC[k] = static_cast<int32_t>(n.decimal());
+        row.tunePresetL[k] = static_cast<int32_t>(n.decimal(INT32_MIN, INT32_MAX));
+        row.tunePresetC[k] = static_cast<int32_t>(n.decimal(INT32_MIN, INT32_MAX));
     }
-    row.step = static_cast<int32_t>(n.decimal());
+    row.step = static_cast<int32_t>(n.decimal(INT32_MIN, INT32_MAX));
+    if (usable != nullptr) *usable = !n.bad();
     return row;
 }
 
@@ -80,10 +64,21 @@ void ReadConfigFile(Works& works) {
     std::vector<ConfigRow> rows;
     rows.reserve(lines.size());
     for (std::string_view line : lines) {
-        const ConfigRow& r = rows.emplace_back(ParseConfigRow(line));
+        bool usable = true;
+        const ConfigRow parsed = ParseConfigRow(line, &usable);
+        if (!usable) {
+            // Calibration or thresholds from a number that is not one would switch the
+            // protection off or make every reading undefined: the row is left out.
+            LogPrintf(log, kLogError, "config.txt: row %d refused, a number out of range",
+                      static_cast<int>(rows.size()) + 1);
+            continue;
+        }
+        const ConfigRow& r = rows.emplace_back(parsed);
         // The input calibration pair, as written in the file.
-        Numbers n(line);
-        for (int i = 0; i < 6; ++i)
+        TableNumbers n(line);
+        for (int i = 0; i < 2; ++i)
+            n.anyBase();
+        for (int i = 0; i < 4; ++i)
             n.real();
         const double inP = n.real(), inR = n.real();
         ErrPrintf(log,
@@ -115,11 +110,13 @@ void LoadTabFiltri(Works& works) {
     for (std::string_view rest = text; !rest.empty() && count < kFilterRows;) {
         const std::string_view line = NextTableLine(rest);
         if (!line.empty() && line[0] == ';') continue;
-        Numbers n(line);
+        TableNumbers n(line);
         FilterRow& row = works.tabFiltri[count];
         row.freqLow = n.anyBase();
         row.freqHigh = n.anyBase();
-        row.enabled = static_cast<uint8_t>(n.decimal());
+        row.enabled = static_cast<uint8_t>(n.decimal(LONG_MIN, LONG_MAX));
+        // A row with a number out of range keeps its place (row k drives filter k) unused.
+        if (n.bad()) row.enabled = 0;
         ErrPrintf(log, "Filter %i %ld,%ld,%x\n", count, static_cast<long>(row.freqLow),
                   static_cast<long>(row.freqHigh), static_cast<unsigned>(row.enabled));
         ++count;

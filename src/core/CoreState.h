@@ -3,6 +3,8 @@
 #include <atomic>
 #include <cstdint>
 
+#include "core/UnreadableFiles.h"
+
 class SetupRecord;
 
 // Fields of the station core: the run flag, the version and the settings that the setup file
@@ -30,4 +32,6 @@ struct CoreState {
     std::atomic<double> OffsetPlot{0};
     std::atomic<uint8_t> EnableDebug{0};
     std::atomic<uint8_t> EnableLOGTemp{0};
+
+    UnreadableFiles unreadableFiles;
 };

@@ -95,7 +95,11 @@ void StartStation(Works& works) {
     InitMicroCmd(works);
     ReadVentolaFile(works);
     LoadTabFiltri(works);
-    readSetup(works);
+    readSetup(works, SetupMoment::StartUp);
+    // The setup read starts from the defaults of the whole record, thresholds included; the
+    // start-up list's command 22, queued above, is built when sent and must carry the
+    // thresholds of the config row of the frequency.
+    PutThresholdsInForce(works, works.freq);
     // The fault texts and flags must be in place before the link can raise a fault: a fault
     // added with an empty definition would not trip the protection path.
     InitFaultTable(works);
@@ -180,7 +184,8 @@ void StopStation(Works& works) {
         joinStationThread(works, j.thread, j.condition, j.line);
     thAggFw.join();
 
-    if (works.AudioCompress > 0) DestroyOpusCoders(works);
+    // The coders made at start go whatever a setup read at run time did to AudioCompress.
+    if (works.opusEnc != nullptr || works.opusDec != nullptr) DestroyOpusCoders(works);
     ErrPrintf(log, "Closed!\n");
 }
 

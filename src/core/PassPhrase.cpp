@@ -18,7 +18,13 @@ bool usable(std::string_view phrase) {
 
 void ReadPassPhrase(Works& works) {
     std::string content;
-    if (!ReadWholeFile(works.sys.paths.of(kPassPhrasePath), content)) {
+    const SettingsRead read = ReadSettingsFile(works, kPassPhrasePath, content);
+    if (read == SettingsRead::Unreadable) {
+        // Logged with its cause; the file is left as it is.
+        works.wsPassPhrase.set(kDefaultPassPhrase);
+        return;
+    }
+    if (read == SettingsRead::Missing) {
         const std::string file = std::string(kDefaultPassPhrase) + "\n";
         if (WriteSettingsFile(works, kPassPhrasePath, file, 0600, true) == SettingsWrite::Written) {
             LogPrintf(*works.sys.log, kLogInfo, "%s created with the default pass phrase",

@@ -8,6 +8,7 @@ constexpr const char* kPassPhrasePath = "/opt/set/passphrase.txt";
 constexpr const char* kDefaultPassPhrase = "tandivelurak";
 constexpr int kMaxPassPhrase = 125;  // the login frame carries it as a short text
 
-// Loads the phrase into works.wsPassPhrase; creates the file with the default when missing.
+// Loads the phrase into works.wsPassPhrase; creates the file with the default only when there
+// is no such file (one that cannot be read is logged and left as it is, the default in force).
 // A file without a usable phrase (empty, too long, not printable) leaves the default in force.
 void ReadPassPhrase(Works& works);

@@ -1,5 +1,9 @@
 #include "core/SettingsFolder.h"
 
+#include <cerrno>
+#include <string>
+#include <system_error>
+
 #include "core/Works.h"
 #include "platform/Files.h"
 
@@ -31,9 +35,27 @@ void RemountSettingsReadOnly(Works& works) {
 
 SettingsWrite WriteSettingsFile(Works& works, std::string_view path, std::string_view content,
                                 mode_t mode, bool forceMode) {
+    if (works.unreadableFiles.held(path)) {
+        LogPrintf(*works.sys.log, kLogError, "%.*s could not be read: left as it is",
+                  static_cast<int>(path.size()), path.data());
+        return SettingsWrite::Held;
+    }
     auto lock = LockSettingsFolder();
     if (!RemountSettingsReadWrite(works)) return SettingsWrite::NotMounted;
     const bool written = ReplaceFileDurably(works.sys.paths.of(path), content, {mode, forceMode});
     RemountSettingsReadOnly(works);
     return written ? SettingsWrite::Written : SettingsWrite::NotWritten;
+}
+
+SettingsRead ReadSettingsFile(Works& works, std::string_view path, std::string& content) {
+    const int error = ReadWholeFileOrError(works.sys.paths.of(std::string(path)), content);
+    if (error == 0 || error == ENOENT) {
+        works.unreadableFiles.release(path);
+        return error == 0 ? SettingsRead::Read : SettingsRead::Missing;
+    }
+    works.unreadableFiles.hold(path);
+    LogPrintf(*works.sys.log, kLogError, "can't read %.*s: %s (error %d)",
+              static_cast<int>(path.size()), path.data(),
+              std::error_code(error, std::generic_category()).message().c_str(), error);
+    return SettingsRead::Unreadable;
 }

@@ -1,6 +1,7 @@
 #include "core/Setup.h"
 
 #include <cmath>
+#include <iterator>
 #include <string>
 
 #include "core/PassPhrase.h"
@@ -84,12 +85,26 @@ void resetRemainingSettings(Works& works) {
     works.serverHost.set("127.0.0.1");
 }
 
-size_t visiblePrefix(std::string_view value) {
-    size_t n = 0;
-    while (n < value.size() && static_cast<unsigned char>(value[n]) >= 0x20 && value[n] != 0x7F)
-        ++n;
-    return n;
-}
+// The run flags of components that start and stop while the station runs: the transceiver
+// link, the CAT poll, the remote components and the spectrum source they feed. They are the
+// state of those links, which a setup read at run time leaves to the starters.
+constexpr int kLinkRunFlags[] = {p::SerialLink, p::CatSerialPoll, p::EnableRead,    p::EnableWrite,
+                                 p::EnableCAT,  p::EnableFFT,     p::SpectrumSource};
+
+class LinkRunFlags {
+  public:
+    explicit LinkRunFlags(const SetupRecord& s) {
+        for (size_t i = 0; i < std::size(kLinkRunFlags); ++i)
+            chars_[i] = s.at(kLinkRunFlags[i]);
+    }
+    void putBack(SetupRecord& s) const {
+        for (size_t i = 0; i < std::size(kLinkRunFlags); ++i)
+            s.set(kLinkRunFlags[i], chars_[i]);
+    }
+
+  private:
+    char chars_[std::size(kLinkRunFlags)] = {};
+};
 
 void applyLine(Works& works, std::string_view line) {
     for (const SetupKey& key : SetupKeys()) {
@@ -98,18 +113,12 @@ void applyLine(Works& works, std::string_view line) {
             line.substr(name.size(), 2) != ": ") {
             continue;
         }
+        // The value is the rest of the line as it stands, control characters and all.
         const std::string_view value = line.substr(name.size() + 2);
-        // Names, devices and numbers hold no control characters; a stray one (a second
-        // carriage return, say) ends the value, so that what is saved reads back the same.
-        const std::string_view text = value.substr(0, visiblePrefix(value));
         SetupRecord& s = *works.setup;
         switch (key.kind) {
             case SetupKey::Flag: {
-                // A flag is one visible character; control characters would not survive a save.
-                if (value.empty() || static_cast<unsigned char>(value.front()) < 0x20 ||
-                    value.front() == 0x7F) {
-                    return;
-                }
+                if (value.empty()) return;
                 const char c = value.front();
                 if (key.allowed != nullptr &&
                     std::string_view(key.allowed).find(c) == std::string_view::npos) {
@@ -120,13 +129,20 @@ void applyLine(Works& works, std::string_view line) {
                 return;
             }
             case SetupKey::Text:
-                s.setText(key.position, key.width, text);
+                s.setText(key.position, key.width, value);
                 if (key.applyText != nullptr) key.applyText(works, s.text(key.position, key.width));
                 return;
             case SetupKey::Number: {
-                if (key.position >= 0) s.setText(key.position, key.width, text);
+                // A number is taken as its field in the file holds it: a value written from
+                // the record is cut to its width first, so that a save writes back the number
+                // that was read; one written from works is whole.
+                std::string held(value);
+                if (key.position >= 0) {
+                    s.setText(key.position, key.width, value);
+                    if (key.fromWorks == nullptr) held = s.text(key.position, key.width);
+                }
                 int32_t number = 0;
-                if (ScanDecimal(text, number) && key.applyNumber != nullptr) {
+                if (ScanDecimal(held, number) && key.applyNumber != nullptr) {
                     key.applyNumber(works, number);
                 }
                 return;
@@ -226,6 +242,9 @@ std::string formatFile(const Works& works) {
         } else {
             file.append(works.setup->text(key.position, key.width));
         }
+        // The reader takes one carriage return off every line end; a value that ends in one
+        // keeps it only with one more.
+        if (file.back() == '\r') file.push_back('\r');
         file.push_back('\n');
     }
     return file;
@@ -233,30 +252,51 @@ std::string formatFile(const Works& works) {
 
 }  // namespace
 
-void initSetup(Works& works) {
-    InitGlobalVar(works);
+void initSetup(Works& works, SetupMoment moment) {
+    SetupRecord& s = *works.setup;
+    const LinkRunFlags links(s);
+    if (moment == SetupMoment::StartUp) {
+        InitGlobalVar(works);
+    } else {
+        InitSettingVars(works);
+        works.tuneFlags.fetch_and(static_cast<uint8_t>(~0x01));  // only the AutoTuneMode bit
+    }
     resetRemainingSettings(works);
     works.wsPassPhrase.set(kDefaultPassPhrase);
-    SetupRecord& s = *works.setup;
     s.clear();
     for (int i = 0; i < 284; ++i)
         s.set(i, '1');
     setDefaultTexts(s);
     setDefaultFlags(s);
+    if (moment == SetupMoment::RunTime) links.putBack(s);
 }
 
-void readSetup(Works& works) {
-    initSetup(works);
+void readSetup(Works& works, SetupMoment moment) {
+    const LinkRunFlags links(*works.setup);
+    initSetup(works, moment);
     std::string content;
-    if (!ReadWholeFile(works.sys.paths.of(kSetupPath), content)) {
-        ErrPrintf(*works.sys.log, "Init Setup! ");
-        writeSetup(works);
-        LogPrintf(*works.sys.log, kLogError, "can't open /opt/set/setup.txt");
-    } else {
-        ApplySetupText(works, content);
-        logSettings(works);
+    switch (ReadSettingsFile(works, kSetupPath, content)) {
+        case SettingsRead::Missing:
+            ErrPrintf(*works.sys.log, "Init Setup! ");
+            writeSetup(works);
+            LogPrintf(*works.sys.log, kLogError, "can't open /opt/set/setup.txt");
+            break;
+        case SettingsRead::Unreadable:
+            // Logged with its cause; the defaults stay in force and the file as it is.
+            break;
+        case SettingsRead::Read:
+            ApplySetupText(works, content);
+            if (moment == SetupMoment::RunTime) links.putBack(*works.setup);
+            logSettings(works);
+            break;
     }
     ReadPassPhrase(works);
+}
+
+void FactoryDefaultSetup(Works& works) {
+    initSetup(works, SetupMoment::RunTime);
+    writeSetup(works);
+    readSetup(works, SetupMoment::RunTime);
 }
 
 void ApplySetupText(Works& works, std::string_view content) {

@@ -150,11 +150,11 @@ bool ScanDecimal(std::string_view text, int32_t& value) {
     if (i >= text.size() || !std::isdigit(static_cast<unsigned char>(text[i]))) return false;
     long long magnitude = 0;
     for (; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])); ++i) {
-        if (magnitude <= INT32_MAX) magnitude = magnitude * 10 + (text[i] - '0');
+        magnitude = magnitude * 10 + (text[i] - '0');
+        if (magnitude > 1LL + INT32_MAX) return false;  // beyond 32 bits: no number at all
     }
-    long long signedValue = negative ? -magnitude : magnitude;
-    if (signedValue > INT32_MAX) signedValue = INT32_MAX;
-    if (signedValue < INT32_MIN) signedValue = INT32_MIN;
+    const long long signedValue = negative ? -magnitude : magnitude;
+    if (signedValue > INT32_MAX || signedValue < INT32_MIN) return false;
     value = static_cast<int32_t>(signedValue);
     return true;
 }

@@ -28,5 +28,5 @@ struct SetupKey {
 std::span<const SetupKey> SetupKeys();
 
 // The decimal scan of a number value: optional blanks and sign, then digits; false when there
-// are no digits. Values beyond 32 bits are held at the nearest bound.
+// are no digits or the number does not fit in 32 bits.
 bool ScanDecimal(std::string_view text, int32_t& value);

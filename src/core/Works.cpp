@@ -32,18 +32,15 @@ void initProcessAndDisplay(Works& works) {
 }
 
 void initRemote(Works& works) {
-    works.TcpPort = 6666;
     works.wsFD = -1;
     works.wsConnected = 0;
     works.imageX = 0;
     works.imageY = 0;
-    works.audioFrames = 240;
     works.audioFormat = 2;
     works.audioRate = 48000;
 }
 
 void initDevicesAndMeters(Works& works) {
-    works.AudioCompress = 0;
     works.catFD = 0;
     works.serFD = 0;
     works.linFD = 0;
@@ -67,7 +64,6 @@ void initPanelTables(Works& works) {
 void initFrequencyAndAmplifier(Works& works) {
     works.freq = 14070000;
     works.lastFreq = 14070000;
-    works.antenna = 0;
     works.anValue = 0;
     works.viewFlags = 0;
     works.ampStat0 = 0;
@@ -96,20 +92,10 @@ void initTuner(Works& works) {
 }
 
 void initSettingsAndState(Works& works) {
-    works.FreqSensIn = 0;
-    works.FreqPeriodTime = 10;
-    works.Attenuator = 0;
     works.attSel = 0;
-    works.AttenuatorTune = 0;
     works.cpuTemp = 0;
     works.gpuTemp = 0;
     works.dateText.clear();
-    works.ViewTimeStr = 0;
-    works.ViewTemp = 0;
-    works.MaxTemperature = 60.0f;
-    works.MaxTemperature2 = 80.0f;
-    works.PowerUnits = 0;
-    works.SaveScreenIdx = 0;
     works.lastKeyTime = works.sys.clock->wallTime();
     works.saverOn = 0;
     works.factoryArm = 0;
@@ -119,16 +105,7 @@ void initSettingsAndState(Works& works) {
     works.tsCorrente = 3700;
     works.boardCmd = 0xB0;
     works.trxTx = 0;
-    works.MaxTempAllowed = 60;
-    works.PSpar1 = 1;
-    works.PSpar2 = 1000;
-    works.PSpar3 = 0;
-    works.PSpar4 = 0;
-    works.GMpar1 = 2;
-    works.GMpar2 = 100;
     works.genSettings.clear();
-    works.Isteresi1 = 1;
-    works.Isteresi2 = 1;
     works.confRow = -1;
     works.boardClock = 1;
     works.faultMute = 1;
@@ -144,43 +121,70 @@ void initTablesAndLink(Works& works) {
     works.retryTotal = 0;
     works.retryCount = 0;
     works.cmdFailCount = 0;
-    works.OffsetPlot = 0;
     works.ModeWorkIdx = -1;
     works.catFreq = 0;
     works.updateFlags = 0;
     works.statusCmd.clear();
-    works.TUNEenabled = 0;
-    works.NumBanco = 1;
-    works.MAXbank = 20;
     works.bandRow = -1;
 }
 
 void initLastFields(Works& works) {
     works.serTimeoutHold = 0;
     works.hintFlags = 0;
-    works.EnableDebug = 0;
     works.playReady = 0;
     works.remoteFault = 0;
-    works.EnableLOGTemp = 0;
     works.logTempOn = 0;
     works.logTempMs = 0;
 }
 
 void initGlobals() {
-    TIME_LONG_PRESS = 0.5;
     number_ofStep_meter_FWD = 60;
     number_ofStep_meter_REFL = 60;
     number_ofStep_meter_SWR = 60;
     number_ofStep_meter_PW = 60;
+}
+
+}  // namespace
+
+void InitSettingVars(Works& works) {
+    works.TcpPort = 6666;
+    works.audioFrames = 240;
+    works.AudioCompress = 0;
+    works.antenna = 0;
+    works.FreqSensIn = 0;
+    works.FreqPeriodTime = 10;
+    works.Attenuator = 0;
+    works.AttenuatorTune = 0;
+    works.ViewTimeStr = 0;
+    works.ViewTemp = 0;
+    works.MaxTemperature = 60.0f;
+    works.MaxTemperature2 = 80.0f;
+    works.PowerUnits = 0;
+    works.SaveScreenIdx = 0;
+    works.MaxTempAllowed = 60;
+    works.PSpar1 = 1;
+    works.PSpar2 = 1000;
+    works.PSpar3 = 0;
+    works.PSpar4 = 0;
+    works.GMpar1 = 2;
+    works.GMpar2 = 100;
+    works.Isteresi1 = 1;
+    works.Isteresi2 = 1;
+    works.OffsetPlot = 0;
+    works.TUNEenabled = 0;
+    works.NumBanco = 1;
+    works.MAXbank = 20;
+    works.EnableDebug = 0;
+    works.EnableLOGTemp = 0;
+    TIME_LONG_PRESS = 0.5;
     fattoremedia = 2;
     PeakDecrement = 1.0;
     PeakDecrementTime = 1;
     TimerPeakSec = 3000;
 }
 
-}  // namespace
-
 void InitGlobalVar(Works& works) {
+    InitSettingVars(works);
     initProcessAndDisplay(works);
     initRemote(works);
     initDevicesAndMeters(works);

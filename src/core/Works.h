@@ -50,6 +50,9 @@ extern std::atomic<int32_t> counterrortimeout;
 // Writes every default of the record and of the globals above (not the two of the link): the
 // command queue, the fault list, the tables and the pointers are left as they are.
 void InitGlobalVar(Works& works);
+// The part of InitGlobalVar that the setup file sets: the defaults of every setting and of the
+// values derived from one (audioFrames), nothing of the process, links, faults or tuner.
+void InitSettingVars(Works& works);
 
 // Set by the main routine before the tables are read: the tune memory's step, and the octet
 // cursors of the network settings editor.

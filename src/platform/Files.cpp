@@ -65,15 +65,23 @@ bool ReplaceFileDurably(const std::string& path, std::string_view content, FileM
 }
 
 bool ReadWholeFile(const std::string& path, std::string& content) {
+    return ReadWholeFileOrError(path, content) == 0;
+}
+
+int ReadWholeFileOrError(const std::string& path, std::string& content) {
     content.clear();
     UniqueFd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (!file.valid()) return false;
+    if (!file.valid()) return errno != 0 ? errno : EIO;
     char chunk[4096];
     for (;;) {
         const ssize_t n = ::read(file.get(), chunk, sizeof chunk);
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return false;
-        if (n == 0) return true;
+        if (n < 0) {
+            const int error = errno;
+            content.clear();
+            return error != 0 ? error : EIO;
+        }
+        if (n == 0) return 0;
         content.append(chunk, static_cast<size_t>(n));
     }
 }

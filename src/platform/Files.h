@@ -22,6 +22,9 @@ std::string DurableTemporaryName(const std::string& path);
 
 // Reads a whole file; false when it cannot be opened.
 bool ReadWholeFile(const std::string& path, std::string& content);
+// The same, telling why: 0 when read, else the system error number of the failed open or read
+// (ENOENT: there is no such file). content is empty after a failure.
+int ReadWholeFileOrError(const std::string& path, std::string& content);
 
 // Appends text to a file, creating it when missing. With header, a new file starts with it.
 // A log line lost to a power cut costs only that line, so no flush to the disk.

@@ -1,25 +1,16 @@
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
-#include <cstdlib>
 
 #include "core/SettingsFolder.h"
+#include "core/TableNumbers.h"
 #include "core/TableText.h"
 #include "core/Works.h"
 #include "platform/Files.h"
 #include "tuner/TuneMemory.h"
 
-namespace {
-
-// Next decimal number of a line; a missing one reads as 0 and leaves the cursor.
-long nextNumber(const char*& cursor) {
-    char* end = nullptr;
-    const long value = std::strtol(cursor, &end, 10);
-    cursor = end;
-    return value;
-}
-
-}  // namespace
+namespace {}  // namespace
 
 std::string AtuFileName(int bank, int antenna) {
     char name[48];
@@ -44,20 +35,24 @@ TuneTable ParseTabAtu(Works& works, std::string_view text) {
     while (!text.empty()) {
         const std::string line(NextTableLine(text));
         if (line.empty() || line[0] == ';') continue;
-        const char* cursor = line.c_str();
-        const char* start = cursor;
-        const long index = nextNumber(cursor);
-        if (cursor == start) continue;  // no index: nothing to store
-        if (index < 0 || index >= kTuneCells) {
+        TableNumbers n(line);
+        const long index = n.decimal(LONG_MIN, LONG_MAX);
+        if (!n.found()) continue;  // no index: nothing to store
+        if (n.bad() || index < 0 || index >= kTuneCells) {
             ErrPrintf(*works.sys.log, "LoadTabAtu Errore idx\n");
             continue;
         }
-        nextNumber(cursor);  // the frequency column is for the reader only
-        TuneCell& cell = cells[index];
-        cell.valid = static_cast<uint8_t>(nextNumber(cursor));
-        cell.mode = static_cast<uint8_t>(nextNumber(cursor));
-        cell.l = static_cast<uint16_t>(nextNumber(cursor));
-        cell.c = static_cast<uint16_t>(nextNumber(cursor));
+        n.skip();  // the frequency column is for the reader only
+        TuneCell read;
+        read.valid = static_cast<uint8_t>(n.decimal(LONG_MIN, LONG_MAX));
+        read.mode = static_cast<uint8_t>(n.decimal(LONG_MIN, LONG_MAX));
+        read.l = static_cast<uint16_t>(n.decimal(LONG_MIN, LONG_MAX));
+        read.c = static_cast<uint16_t>(n.decimal(LONG_MIN, LONG_MAX));
+        if (n.bad()) {
+            ErrPrintf(*works.sys.log, "LoadTabAtu: line of idx %ld refused\n", index);
+            continue;
+        }
+        cells[index] = read;
     }
     return cells;
 }
@@ -77,7 +72,9 @@ std::string FormatTabAtu(const TuneTable& cells) {
 
 TuneTable ReadTuneTableFile(Works& works, int bank, int antenna) {
     std::string text;
-    if (!ReadWholeFile(works.sys.paths.of(AtuFileName(bank, antenna)), text)) {
+    // A file that cannot be read (logged) is held from the saves, so that a stored tune does
+    // not replace the memory on the card with a table of one cell.
+    if (ReadSettingsFile(works, AtuFileName(bank, antenna), text) != SettingsRead::Read) {
         return TuneTable(kTuneCells);
     }
     return ParseTabAtu(works, text);

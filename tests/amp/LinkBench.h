@@ -40,6 +40,9 @@ class LinkBench {
     CapturedLog& log() { return station_.log(); }
     AmpController& amp() { return amp_; }
     const std::string& root() const { return station_.root(); }
+    void writeFile(const std::string& absolute, const std::string& content) const {
+        station_.writeFile(absolute, content);
+    }
 
     bool start() {
         if (!amp_.start()) return false;

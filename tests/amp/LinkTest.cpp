@@ -7,6 +7,7 @@
 
 #include "amp/Crc.h"
 #include "amp/LinearCommands.h"
+#include "bands/Selection.h"
 #include "core/CommandQueue.h"
 #include "core/StartupCommands.h"
 #include "sim/amp/AmpProtocol.h"
@@ -34,16 +35,32 @@ int countProgress(CapturedLog& log, const std::string& text) {
 TEST(Link, StartupListGoesOutInOrderEachAfterAStatusPollWithItsCrc) {
     LinkBench bench;
     Works& w = bench.works();
+    // The 20 m row of the simulator's example config.txt and the row that closes its range.
+    bench.writeFile("/opt/set/config.txt",
+                    "14000000 14350000 60 3385 10 1716 5 940 -0.005 8 12 15 70 22 95 20 88 0 0 0 0 "
+                    "0 0 8\n18068000 18168000 60 3380 10 1712 5 936 -0.005 8 12 15 70 15 70 0 0 0 "
+                    "0 0 0 0 0 8\n");
+    ReadConfigFile(w);
+    w.entries.SearchCambioSoglie_TS = SearchCambioSoglie_TS;
     InitMicroCmd(w);
     ASSERT_TRUE(bench.start());
-    const std::vector<std::string> expected = {"ST;", "VSM;",         "ST;", "ER0000;",
-                                               "ST;", "ER0001;",      "ST;", "ER0002;",
-                                               "ST;", "MP0;",         "ST;", "AN0;",
-                                               "ST;", "SA1;",         "ST;", "FS00001;",
-                                               "ST;", "MT100000000;", "ST;", "PS0001100000000000;",
-                                               "ST;", "GM00020100;",  "ST;", "GS;",
-                                               "ST;", "CPFFFF;",      "ST;", "MR0;",
-                                               "ST;", "FM;",          "ST;", "FM;"};
+    const std::vector<std::string> expected = {"ST;", "VSM;",
+                                               "ST;", "ER0000;",
+                                               "ST;", "ER0001;",
+                                               "ST;", "ER0002;",
+                                               "ST;", "MP0;",
+                                               "ST;", "TS1189365621013498;",
+                                               "ST;", "AN0;",
+                                               "ST;", "SA1;",
+                                               "ST;", "FS00001;",
+                                               "ST;", "MT100000000;",
+                                               "ST;", "PS0001100000000000;",
+                                               "ST;", "GM00020100;",
+                                               "ST;", "GS;",
+                                               "ST;", "CPFFFF;",
+                                               "ST;", "MR0;",
+                                               "ST;", "FM;",
+                                               "ST;", "FM;"};
     ASSERT_TRUE(bench.amp().waitForCommands(expected.size(), 10000));
     bench.stop();
     EXPECT_EQ(firstN(bench.amp().commands(), expected.size()), expected);

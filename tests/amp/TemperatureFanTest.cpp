@@ -44,6 +44,18 @@ TEST_F(FanTable, RowsSkipCommentsAndLineEnds) {
     EXPECT_TRUE(station.log().hasProgress("->t:45.50: 60 \n"));
 }
 
+TEST_F(FanTable, RowWithANumberThatIsNotFiniteIsRefused) {
+    station.writeFile("/opt/set/ventola.txt", "25.0 nan\n30 20\ninf 50\n45 1e999\n60 100\n");
+    ReadVentolaFile(works);
+    ASSERT_EQ(works.fanRows, 2);
+    EXPECT_FLOAT_EQ(works.fanTab[0].temp, 30.0f);
+    EXPECT_EQ(works.fanTab[0].percent, 20);
+    EXPECT_FLOAT_EQ(works.fanTab[1].temp, 60.0f);
+    EXPECT_EQ(works.fanTab[1].percent, 100);
+    EXPECT_TRUE(station.log().hasSystem(
+        kLogError, "/opt/set/ventola.txt: row refused, a number out of range"));
+}
+
 TEST_F(FanTable, MissingFileLeavesTheFanAlone) {
     ReadVentolaFile(works);
     EXPECT_EQ(works.fanRows.load(), 0);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <filesystem>
 #include <string>
 
 #include "bands/Bands.h"
@@ -69,6 +71,40 @@ TEST_F(BandTableFile, ZeroBoundResetsNamesAndLimitsButKeepsSwitches) {
     EXPECT_EQ(t.rows[1].ant, 3);
     EXPECT_EQ(t.rows[2].ampEnable, 0);  // cleared by every load
     EXPECT_TRUE(station.log().hasProgress("Error Reinit antenna\n"));
+}
+
+TEST_F(BandTableFile, NumberOutOfRangeMakesABadRowLikeAZeroBound) {
+    for (const char* row :
+         {"20m 14000000 14350000 1 2 0 1 nan\n", "20m 14000000 3000000000 1 2 0 1 0.0\n",
+          "20m 14000000 14350000 1 2 0 99999999999999999999 0.0\n",
+          "20m -5 14350000 1 2 0 1 0.0\n"}) {
+        TestStation fresh;
+        Works& w = fresh.works();
+        fresh.writeFile(AntennaFileName(2), std::string("!Gen\n") + row);
+        LoadTabConfig(w, 2);
+        EXPECT_TRUE(fresh.log().hasProgress("Error Reinit antenna\n")) << row;
+        EXPECT_EQ(w.tabAntenna[0].freqLow, 1800000) << row;  // the default limits
+        EXPECT_FALSE(std::isnan(w.tabAntenna[0].pwr)) << row;
+    }
+}
+
+TEST_F(BandTableFile, UnreadableFileIsNeverWrittenOver) {
+    std::filesystem::create_directory(station.file(AntennaFileName(2)));
+    EXPECT_EQ(LoadTabConfig(works, 2), 0);
+    EXPECT_EQ(works.tabAntennaCount, 11);  // the defaults in memory
+    SaveTabConfig(works, 2);
+    EXPECT_TRUE(station.shell().commands().empty());
+    EXPECT_TRUE(station.log().hasSystem(
+        kLogError, "/opt/set/antenna_b2.txt could not be read: left as it is"));
+}
+
+TEST_F(BandTableFile, DeletedFileIsNoLongerHeldFromSaves) {
+    works.unreadableFiles.hold(AntennaFileName(2));  // as an unreadable load leaves it
+    DeleteFileConf(works, 2, 3);
+    station.shell().clear();
+    SaveTabConfig(works, 2);
+    EXPECT_EQ(station.shell().commands().size(), 2u);
+    EXPECT_EQ(station.readFile(AntennaFileName(2)).substr(0, 5), "!Gen\n");
 }
 
 TEST_F(BandTableFile, WithoutHeaderLoadsAsGenericAndSavesWithGen) {

@@ -68,6 +68,42 @@ TEST_F(Selection, ConfigRowNumbersAndAnEmptyLine) {
     EXPECT_EQ(SearchConfigRow(works, 1900000), -1);
 }
 
+TEST_F(Selection, ConfigRowWithANumberItsFieldCannotHoldIsRefused) {
+    const std::string good =
+        "1800000 2000000 60 3411 10 1734 5 953 -0.007 8 12 15 70 1 2 3 4 5 6 7 8 9 10 8";
+    bool usable = false;
+    ParseConfigRow(good, &usable);
+    EXPECT_TRUE(usable);
+    for (const char* bad :
+         {"1800000 2000000 60 3411 10 1734 5 953 -0.007 nan 12 15 70",
+          "1800000 2000000 60 3411 10 1734 5 953 -0.007 8 inf 15 70",
+          "1800000 2000000 60 3411 10 1734 5 953 -0.007 8 12 15 1e39",
+          "0x1FFFFFFFF 2000000 60 3411 10 1734 5 953 -0.007 8 12 15 70",
+          "-5 2000000 60 3411 10 1734 5 953 -0.007 8 12 15 70",
+          "1800000 2000000 60 3411 10 1734 5 953 -0.007 8 12 15 70 1 2 3 4 5 6 7 8 9 10 "
+          "99999999999"}) {
+        usable = true;
+        ParseConfigRow(bad, &usable);
+        EXPECT_FALSE(usable) << bad;
+    }
+    config(good + "\n3500000 0 60 nan 10 1730 5 950 -0.007 8 12 15 70\n" + "7000000 0\n");
+    EXPECT_EQ(works.confRows, 2);
+    EXPECT_EQ(works.confTab[1].freqLow, 7000000u);
+    EXPECT_TRUE(
+        station.log().hasSystem(kLogError, "config.txt: row 2 refused, a number out of range"));
+}
+
+TEST_F(Selection, FilterRowWithANumberOutOfRangeKeepsItsPlaceUnused) {
+    station.writeFile("/opt/set/filter.txt", "1500000 99999999999 1\n2000001 4000000 1\n");
+    LoadTabFiltri(works);
+    EXPECT_EQ(works.tabFiltri[0].enabled, 0);
+    EXPECT_EQ(works.tabFiltri[1].enabled, 1);
+    EXPECT_EQ(works.tabFiltri[1].freqLow, 2000001u);
+    works.freq = 3500000;
+    SetFilterFromfreq(works);
+    EXPECT_EQ(works.filterCode, 0x02);  // the second line drives the second filter
+}
+
 TEST_F(Selection, MissingConfigFile) {
     ReadConfigFile(works);
     EXPECT_EQ(works.confRows, 0);

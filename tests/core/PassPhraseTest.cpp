@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <filesystem>
+
 #include "core/Setup.h"
 #include "support/TestStation.h"
 
@@ -40,6 +42,18 @@ TEST(PassPhrase, InstallationValueIsUsedAndNeverLogged) {
     readSetup(station.works());
     EXPECT_EQ(station.works().wsPassPhrase.get(), "hill top 4 stations");
     EXPECT_FALSE(logMentions(station, "hill top"));
+}
+
+TEST(PassPhrase, UnreadableFileKeepsTheDefaultInMemoryAndIsLeftAsItIs) {
+    TestStation station;
+    station.writeFile("/opt/set/setup.txt", "");
+    std::filesystem::create_directory(station.file(kPassPhrasePath));
+    readSetup(station.works());
+    EXPECT_EQ(station.works().wsPassPhrase.get(), "tandivelurak");
+    EXPECT_TRUE(station.log().hasSystem(
+        kLogError, "can't read /opt/set/passphrase.txt: Is a directory (error 21)"));
+    EXPECT_TRUE(station.shell().commands().empty());
+    EXPECT_TRUE(std::filesystem::is_directory(station.file(kPassPhrasePath)));
 }
 
 TEST(PassPhrase, UnusableFileKeepsTheDefault) {

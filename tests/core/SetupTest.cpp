@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "core/PassPhrase.h"
+#include "core/SetupKeys.h"
 #include "support/DefaultSetup.h"
 #include "support/TestStation.h"
 
@@ -127,6 +129,24 @@ const LineCase kLineCases[] = {
      "TcpPort", "TcpPort: 40000"},
     {"SixteenBitTuneLockKeepsItsLowByte", "TUNEenabled: 384\n",
      [](Works& w) { EXPECT_EQ(w.TUNEenabled, 128); }, "TUNEenabled", "TUNEenabled: 128"},
+    {"TabInsideAServerNameIsKept", "Server: my\thost\n",
+     [](Works& w) { EXPECT_EQ(w.serverHost.get(), "my\thost"); }, "Server", "Server: my\thost"},
+    {"TabInsideACaptureDeviceIsKept", "AudioIn: plug:\tmic\n",
+     [](Works& w) { EXPECT_EQ(w.setup->text(p::AudioIn, 20), "plug:\tmic"); }, "AudioIn",
+     "AudioIn: plug:\tmic"},
+    {"FlagStartingWithAControlCharacterIsTaken", "EnableKeyb: \x01\n",
+     [](Works& w) { EXPECT_EQ(w.setup->at(p::EnableKeyb), '\x01'); }, "EnableKeyb",
+     "EnableKeyb: \x01"},
+    {"SecondCarriageReturnStaysInTheValue", "Pitch: 25\r\r\n",
+     [](Works& w) { EXPECT_EQ(w.setup->text(p::Pitch, 10), "25\r"); }, "Pitch", "Pitch: 25\r\r"},
+    // A number is what its field holds: cut to five characters, then converted.
+    {"WideTenthsOfADegreeAreReadAsTheFieldHoldsThem", "MaxTemperature: 1234567\n",
+     [](Works& w) { EXPECT_FLOAT_EQ(w.MaxTemperature, 1234.5f); }, "MaxTemperature",
+     "MaxTemperature: 12345"},
+    {"WideOffsetIsReadAsTheFieldHoldsIt", "OffsetPlot: 1234567\n",
+     [](Works& w) { EXPECT_DOUBLE_EQ(w.OffsetPlot, 1234.0); }, "OffsetPlot", "OffsetPlot: 12340"},
+    {"NumberBeyond32BitsKeepsTheValue", "AudioCompress: 99999999999\n",
+     [](Works& w) { EXPECT_EQ(w.AudioCompress, 0); }, "AudioCompress", "AudioCompress: 0"},
     {"MultiplierSetsTheAudioFrames", "Multiplier: 3\nAutoTuneMode: 1\nBTN_longpress_Time: 8\n",
      [](Works& w) {
          EXPECT_EQ(w.audioFrames, 720);
@@ -138,6 +158,23 @@ const LineCase kLineCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Cases, SetupLines, ::testing::ValuesIn(kLineCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Every key with a value wider than any field, and with values ending in carriage returns:
+// what a save writes reads back to the very same file.
+TEST_F(SetupFile, EverySettingRoundTripsWhateverItsValue) {
+    for (const char* value :
+         {"-98765432109876543210", "98765432109876543210", "7\r", "\r", "1\t2\x7f", "0x1F"}) {
+        std::string file;
+        for (const SetupKey& key : SetupKeys())
+            file += std::string(key.name) + ": " + value + "\r\n";
+        initSetup(works);
+        ApplySetupText(works, file);
+        const std::string saved = FormatSetupText(works);
+        initSetup(works);
+        ApplySetupText(works, saved);
+        EXPECT_EQ(FormatSetupText(works), saved) << "value " << value;
+    }
+}
 
 TEST_F(SetupFile, EditedValuesAreSavedWithoutDrift) {
     readSetup(works);
@@ -158,6 +195,33 @@ TEST_F(SetupFile, SecondReadRestoresDefaultsOfKeysTheNewFileLacks) {
     EXPECT_EQ(works.TempMode, 0);
     EXPECT_EQ(works.EnablePwrPeak, 0);
     EXPECT_EQ(works.Divide, 0);
+}
+
+// A file that is there but cannot be read (here a folder in its place; on the unit a card
+// read error) is no missing file: it is logged with its cause and never replaced.
+TEST_F(SetupFile, UnreadableFileIsLoggedAndLeftAsItIs) {
+    std::filesystem::create_directory(station.file(kSetup));
+    readSetup(works);
+    EXPECT_TRUE(station.log().hasSystem(
+        kLogError, "can't read /opt/set/setup.txt: Is a directory (error 21)"));
+    EXPECT_FALSE(station.log().hasProgress("Init Setup! "));
+    EXPECT_TRUE(station.shell().commands().empty());
+    EXPECT_EQ(works.setup->text(p::LinPort, 13), "/dev/ttyAMA0");  // the defaults in force
+
+    // Nor does a later save replace it with the defaults in memory.
+    writeSetup(works);
+    EXPECT_TRUE(station.shell().commands().empty());
+    EXPECT_TRUE(
+        station.log().hasSystem(kLogError, "/opt/set/setup.txt could not be read: left as it is"));
+    EXPECT_TRUE(std::filesystem::is_directory(station.file(kSetup)));
+
+    // Once it reads again, saves go through.
+    std::filesystem::remove(station.file(kSetup));
+    station.writeFile(kSetup, "EnableKeyb: 0\n");
+    readSetup(works);
+    writeSetup(works);
+    EXPECT_EQ(station.shell().commands(), (std::vector<std::string>{kRw, kRo}));
+    EXPECT_EQ(writtenLine("EnableKeyb"), "EnableKeyb: 0");
 }
 
 TEST_F(SetupFile, FailedRemountWritesNothing) {
@@ -201,6 +265,95 @@ TEST_F(SetupFile, ConcurrentWritesNeverInterleave) {
     // Whole file, every key once.
     const std::string file = station.readFile(kSetup);
     EXPECT_EQ(std::count(file.begin(), file.end(), '\n'), 63);
+}
+
+}  // namespace
+
+namespace {
+
+// State of the process, the links, the faults and the tuner that no setting holds.
+void setLiveState(Works& w) {
+    w.running = 0;
+    w.faultMute = 0;
+    w.cmdBurst = 1;
+    w.ModeWorkIdx = 1;
+    w.byPassAmpl = 0;
+    w.tuneVal = 0x800123;
+    w.tuneFlags = 0x21;  // a search's bit and the AutoTuneMode bit
+    w.tsPwin = 1189;
+    w.tsFwd = 3656;
+    w.tsRefl = 2101;
+    w.tsCorrente = 3498;
+    w.confRow = 5;
+    w.bandRow = 3;
+    w.freq = 7100000;
+    w.setup->set(setup_pos::SerialLink, '0');
+    w.setup->set(setup_pos::CatSerialPoll, '1');
+    w.setup->set(setup_pos::EnableRead, '1');
+}
+
+void expectLiveStateKept(Works& w) {
+    EXPECT_EQ(w.running, 0);
+    EXPECT_EQ(w.faultMute, 0);
+    EXPECT_EQ(w.cmdBurst, 1);
+    EXPECT_EQ(w.ModeWorkIdx, 1);
+    EXPECT_EQ(w.byPassAmpl, 0);
+    EXPECT_EQ(w.tuneVal, 0x800123u);
+    EXPECT_EQ(w.tuneFlags & 0x20, 0x20);
+    EXPECT_EQ(w.tsPwin, 1189);
+    EXPECT_EQ(w.tsFwd, 3656);
+    EXPECT_EQ(w.tsRefl, 2101);
+    EXPECT_EQ(w.tsCorrente, 3498);
+    EXPECT_EQ(w.confRow, 5);
+    EXPECT_EQ(w.bandRow, 3);
+    EXPECT_EQ(w.freq, 7100000);
+    EXPECT_EQ(w.setup->at(setup_pos::SerialLink), '0');
+    EXPECT_EQ(w.setup->at(setup_pos::CatSerialPoll), '1');
+    EXPECT_EQ(w.setup->at(setup_pos::EnableRead), '1');
+}
+
+TEST_F(SetupFile, ReadAtRunTimeRestoresSettingsButNoLiveState) {
+    readSetup(works, SetupMoment::StartUp);
+    works.PSpar2 = 5;
+    setLiveState(works);
+    station.writeFile(kSetup, "MaxTemperature: 655\nEnableRead: 0\nAutoTuneMode: 0\n");
+    readSetup(works, SetupMoment::RunTime);
+    expectLiveStateKept(works);
+    EXPECT_FLOAT_EQ(works.MaxTemperature, 65.5f);
+    EXPECT_EQ(works.PSpar2, 1000);  // a key the file lacks takes its default
+    EXPECT_EQ(works.tuneFlags & 1, 0);
+}
+
+TEST_F(SetupFile, ReadAtStartUpStartsFromEveryDefault) {
+    setLiveState(works);
+    station.writeFile(kSetup, "MaxTemperature: 655\n");
+    readSetup(works, SetupMoment::StartUp);
+    EXPECT_EQ(works.running, 1);
+    EXPECT_EQ(works.faultMute, 1);
+    EXPECT_EQ(works.cmdBurst, 0);
+    EXPECT_EQ(works.ModeWorkIdx, -1);
+    EXPECT_EQ(works.byPassAmpl, 1);
+    EXPECT_EQ(works.tuneVal, 0u);
+    EXPECT_EQ(works.tuneFlags, 0);
+    EXPECT_EQ(works.tsPwin, 4095);
+    EXPECT_EQ(works.confRow, -1);
+    EXPECT_EQ(works.setup->at(setup_pos::SerialLink), '1');
+    EXPECT_EQ(works.setup->at(setup_pos::EnableRead), '0');
+    EXPECT_FLOAT_EQ(works.MaxTemperature, 65.5f);
+}
+
+TEST_F(SetupFile, FactoryDefaultRestoresTheSettingsOnly) {
+    station.writeFile(kSetup, "MaxTemperature: 655\nPSpar2: 5\nNumAntenna: 3\n");
+    readSetup(works, SetupMoment::StartUp);
+    setLiveState(works);
+    works.setup->set(setup_pos::EnableRead, '0');  // remote operation off
+    FactoryDefaultSetup(works);
+    EXPECT_EQ(station.readFile(kSetup), kDefaultSetupFile);
+    EXPECT_FLOAT_EQ(works.MaxTemperature, 60.0f);
+    EXPECT_EQ(works.PSpar2, 1000);
+    EXPECT_EQ(works.antenna, 0);
+    works.setup->set(setup_pos::EnableRead, '1');  // what setLiveState left, for the check
+    expectLiveStateKept(works);
 }
 
 }  // namespace

@@ -85,16 +85,44 @@ TEST_F(StationRun, StopRequestLeadsToTheOrderedShutdown) {
     EXPECT_NE(std::find(progress.begin(), progress.end(), "Close..\n"), progress.end());
 }
 
-TEST_F(StationRun, StartUpQueuesTheAmplifierCommandsBeforeReadingTheSetup) {
-    runWith("");
+std::vector<int32_t> queuedCommands(Works& works) {
     int32_t command = -1;
     std::vector<int32_t> queued;
     while (TakeCmdLinear(works, command))
         queued.push_back(command);
+    return queued;
+}
+
+TEST_F(StationRun, StartUpQueuesTheAmplifierCommandsBeforeReadingTheSetup) {
+    runWith("");
     // The list itself (22: the default thresholds, no config.txt), then the general settings
     // of the bank's interface mode.
-    EXPECT_EQ(queued,
+    EXPECT_EQ(queuedCommands(works),
               (std::vector<int32_t>{0, 36, 37, 38, 17, 22, 21, 7, 12, 11, 24, 33, 34, 13, 32, 35}));
+    EXPECT_EQ(works.tsPwin, 4095);
+    EXPECT_EQ(works.tsFwd, 4095);
+    EXPECT_EQ(works.tsRefl, 1500);
+    EXPECT_EQ(works.tsCorrente, 3700);
+}
+
+// Command 22 of the list is built when the link sends it, after the setup file has been read:
+// the thresholds in force then are those of the config row of the frequency (14.07 MHz).
+TEST_F(StationRun, StartUpThresholdsAreThoseOfTheConfigRowOfTheFrequency) {
+    station.writeFile("/opt/set/config.txt",
+                      "7000000 7300000 60 3398 10 1725 5 946 -0.006 8 12 15 70 82 120 80 116 78 "
+                      "112 0 0 0 0 8\n"
+                      "14000000 14350000 60 3385 10 1716 5 940 -0.005 8 12 15 70 22 95 20 88 0 0 0 "
+                      "0 0 0 8\n"
+                      "18068000 18168000 60 3380 10 1712 5 936 -0.005 8 12 15 70 15 70 0 0 0 0 0 0 "
+                      "0 0 8\n");
+    runWith("");
+    EXPECT_EQ(queuedCommands(works),
+              (std::vector<int32_t>{0, 36, 37, 38, 17, 22, 21, 7, 12, 11, 24, 33, 34, 13, 32, 35}));
+    EXPECT_EQ(works.confRow, 1);
+    EXPECT_EQ(works.tsPwin, 1189);
+    EXPECT_EQ(works.tsFwd, 3656);
+    EXPECT_EQ(works.tsRefl, 2101);
+    EXPECT_EQ(works.tsCorrente, 3498);
 }
 
 TEST(MarkerFile, RemovedBetweenRemountsAfterThirtySeconds) {

@@ -31,6 +31,11 @@ TEST(AmpLinkRun, StartupListThenStatusPollingAndStatusZero) {
         ASSERT_NE(found, std::string::npos) << line << "\n" << out;
         at = found;
     }
+    // The start-up list's thresholds are those of the sandbox config.txt's 20 m row (the
+    // frequency is 14.07 MHz), not the defaults: the first "TS" the controller sees.
+    const size_t firstThresholds = out.find("amp sim: TS");
+    ASSERT_NE(firstThresholds, std::string::npos) << out;
+    EXPECT_EQ(out.substr(firstThresholds, 28), "amp sim: TS1189365621013498;") << out;
     // The controller saw the status and frequency polls alternate and go on to the end.
     EXPECT_NE(out.find("amp sim: ST; -> ST"), std::string::npos);
     EXPECT_NE(out.find("amp sim: FM; -> FM"), std::string::npos);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "support/TestStation.h"
@@ -97,6 +98,37 @@ TEST_F(TuneMemory, WholeFileIsReadAndBadIndexesAreSkipped) {
     EXPECT_EQ(stored, 30);
     EXPECT_EQ(works.tabAtu[0][2129].l, 29);
     EXPECT_TRUE(station.log().hasProgress("LoadTabAtu Errore idx\n"));
+}
+
+TEST_F(TuneMemory, LineWithANumberBeyondItsFieldIsRefused) {
+    station.writeFile("/opt/set/atu_ant1.txt",
+                      "3117 14070000 1 1 40 120\n"
+                      "3118 14080000 1 1 99999999999999999999 120\n"
+                      "99999999999999999999 0 1 1 1 1\n");
+    LoadTabAtu(works, 0, 0);
+    TuneCell cell;
+    LoadTuneValFromTabRam(cell, 3117, 0, works);
+    EXPECT_EQ(cell.valid, 1);
+    LoadTuneValFromTabRam(cell, 3118, 0, works);
+    EXPECT_EQ(cell.valid, 0);
+    EXPECT_TRUE(station.log().hasProgress("LoadTabAtu: line of idx 3118 refused\n"));
+    EXPECT_TRUE(station.log().hasProgress("LoadTabAtu Errore idx\n"));
+}
+
+// A memory file that is there but cannot be read (a folder in its place here) is not
+// replaced by the empty table plus the next stored tune.
+TEST_F(TuneMemory, UnreadableFileIsNeverWrittenOver) {
+    std::filesystem::create_directory(station.file("/opt/set/atu_ant1_b2.txt"));
+    LoadTabAtu(works, 2, 0);
+    EXPECT_TRUE(station.log().hasSystem(
+        kLogError, "can't read /opt/set/atu_ant1_b2.txt: Is a directory (error 21)"));
+    store(3117, 1, 1, 1);
+    SaveTabAtu(works, 2, 0);
+    EXPECT_TRUE(station.shell().commands().empty());
+    EXPECT_TRUE(station.log().hasSystem(
+        kLogError, "/opt/set/atu_ant1_b2.txt could not be read: left as it is"));
+    SaveTabAtu(works, 3, 0);  // another bank's file is written as ever
+    EXPECT_EQ(station.shell().commands().size(), 2u);
 }
 
 TEST_F(TuneMemory, MissingFileEmptiesTheTable) {
