@@ -4,21 +4,31 @@
 
 #include "core/SetupRecord.h"
 #include "core/Works.h"
+#include "platform/ThreadName.h"
 
-StationThread thrGPIO, thrLin, thInit, thAggFw, thrKey, thrWsock, thrSer, thrLeggi, thrScrivi,
-    thrCat, thrCatSer, thrFFT, thrTime;
+StationThread thrGPIO("gpio"), thrLin("linear"), thInit("loadthread"), thAggFw("aggfw"),
+    thrKey("keyb"), thrWsock("wsocket"), thrSer("serial"), thrLeggi("th_leggi"),
+    thrScrivi("th_scrivi"), thrCat("cat"), thrCatSer("catserial"), thrFFT("zibread"),
+    thrTime("timer");
 
 StationThread::~StationThread() {
     join();
 }
 
-bool StationThread::start(ThreadEntry entry, Works& works) {
+bool StationThread::start(ThreadEntry entry, Works& works, const char* line, const char* name) {
     if (entry == nullptr) return false;
+    // A live thread is refused before the lock is taken, so that a body restarting its own
+    // handle never waits behind a join of itself.
+    if (alive_.load()) return false;
+    std::lock_guard<std::mutex> lock(mutex_);
     bool idle = false;
     if (!alive_.compare_exchange_strong(idle, true)) return false;
-    join();  // reap a thread that ended on its own before it is started again
+    joinLocked();  // reap a thread that ended on its own before it is started again
+    if (line != nullptr) ErrPrintf(*works.sys.log, "%s", line);
+    const char* threadName = name != nullptr ? name : name_;
     try {
-        handle_ = std::thread([this, entry, &works] {
+        handle_ = std::thread([this, entry, &works, threadName] {
+            SetThisThreadName(threadName);
             entry(works);
             alive_.store(false);
         });
@@ -29,8 +39,19 @@ bool StationThread::start(ThreadEntry entry, Works& works) {
     return true;
 }
 
+bool StationThread::joinable() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return handle_.joinable();
+}
+
 void StationThread::join() {
-    if (handle_.joinable()) handle_.join();
+    std::lock_guard<std::mutex> lock(mutex_);
+    joinLocked();
+}
+
+void StationThread::joinLocked() {
+    if (!handle_.joinable() || handle_.get_id() == std::this_thread::get_id()) return;
+    handle_.join();
 }
 
 namespace {
@@ -41,9 +62,8 @@ bool flagIs(const Works& works, int position, char value) {
 
 void startWhen(Works& works, int position, StationThread& thread, ThreadEntry entry,
                const char* line) {
-    if (!flagIs(works, position, '1') || entry == nullptr) return;
-    if (line != nullptr) ErrPrintf(*works.sys.log, "%s", line);
-    thread.start(entry, works);
+    if (!flagIs(works, position, '1')) return;
+    thread.start(entry, works, line);
 }
 
 }  // namespace
@@ -53,12 +73,10 @@ void StartThreadLinear(Works& works) {
 }
 
 void StartThreadSoket(Works& works) {
-    if (flagIs(works, setup_pos::WebSocket, '1') && works.entries.Wsocket != nullptr) {
-        ErrPrintf(*works.sys.log, ">>>>>>>>>> SOCKET SERVER start\n");
-        thrWsock.start(works.entries.Wsocket, works);
-    } else if (flagIs(works, setup_pos::WebSocket, '2') && works.entries.Wclient != nullptr) {
-        ErrPrintf(*works.sys.log, ">>>>>>>>>> SOCKET CLIENT start\n");
-        thrWsock.start(works.entries.Wclient, works);
+    if (flagIs(works, setup_pos::WebSocket, '1')) {
+        thrWsock.start(works.entries.Wsocket, works, ">>>>>>>>>> SOCKET SERVER start\n");
+    } else if (flagIs(works, setup_pos::WebSocket, '2')) {
+        thrWsock.start(works.entries.Wclient, works, ">>>>>>>>>> SOCKET CLIENT start\n", "wclient");
     }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <mutex>
 #include <thread>
 
 struct Works;
@@ -29,16 +30,31 @@ struct ThreadEntries {
 
 // One started thread: its handle, and whether its body is still running, so that a restart
 // never starts a twin beside a live thread and a thread that ended is reaped before a restart.
+// Starters run on several threads (mode switch, status page, main routine, shutdown), so the
+// handle is only ever touched under its own lock.
 class StationThread {
   public:
+    // name: what the thread is called in ps and gdb (at most 15 characters).
+    explicit StationThread(const char* name) : name_(name) {}
     ~StationThread();
+    StationThread(const StationThread&) = delete;
+    StationThread& operator=(const StationThread&) = delete;
+
     // Starts entry on works unless the previous thread is still alive. Returns true if started.
-    bool start(ThreadEntry entry, Works& works);
+    // line, when given, goes to standard error just before the start, and only then; name, when
+    // given, replaces the handle's own name for this start.
+    bool start(ThreadEntry entry, Works& works, const char* line = nullptr,
+               const char* name = nullptr);
     bool alive() const { return alive_.load(); }
-    bool joinable() const { return handle_.joinable(); }
+    bool joinable() const;
+    // Waits for the thread to end. A thread that calls it on its own handle is not waited for.
     void join();
 
   private:
+    void joinLocked();
+
+    const char* const name_;
+    mutable std::mutex mutex_;  // guards handle_
     std::thread handle_;
     std::atomic<bool> alive_{false};
 };

@@ -40,7 +40,7 @@ void fail(Works& works, const char* what, const std::string& device) {
     char message[100];
     std::snprintf(message, sizeof message, "CAT: %s %s", what, device.c_str());
     works.failMsg.set(message);
-    works.failCode = 2;
+    works.failCode = fail_code::CatSerial;
     works.catSerFD = -1;
 }
 

@@ -49,28 +49,28 @@ void writeCommand(Works& works, SerialPort& port, const char* text) {
     writeSerialPort(port, text, static_cast<int>(std::strlen(text)), works);
 }
 
+// A port that cannot be opened or set up ends only this thread: the panel offers to start it
+// again (the cable may just be unplugged) and the amplifier stays protected meanwhile.
+bool portFailed(Works& works, SerialPort& port, const std::string& device) {
+    Log& log = *works.sys.log;
+    LogPrintf(log, kLogError, "Unable to open device %s", device.c_str());
+    char message[100];
+    std::snprintf(message, sizeof message, "Serial: Unable to open device %s\n", device.c_str());
+    ErrPrintf(log, "%s", message);
+    works.failMsg.set(message);
+    works.failCode = fail_code::Serial;
+    AddErrore(works, kTrxLinkFault);
+    port.close();
+    works.serFD = -1;
+    return false;
+}
+
 bool openPort(Works& works, SerialPort& port, const std::string& device) {
     Log& log = *works.sys.log;
     LogPrintf(log, kLogInfo, "Init Serial Port %s", device.c_str());
-    if (!port.open(works.sys.paths.of(device))) {
-        LogPrintf(log, kLogError, "Unable to open device %s", device.c_str());
-        works.serFD = -1;
-        works.running = 0;
-        return false;
-    }
+    if (!port.open(works.sys.paths.of(device))) return portFailed(works, port, device);
     works.serFD = port.fd();
-    if (!port.configure(serialSettings())) {
-        LogPrintf(log, kLogError, "Unable to open device %s", device.c_str());
-        char message[100];
-        std::snprintf(message, sizeof message, "Serial: Unable to open device %s\n",
-                      device.c_str());
-        ErrPrintf(log, "%s", message);
-        works.failMsg.set(message);
-        works.failCode = 3;
-        port.close();
-        works.serFD = -1;
-        return false;
-    }
+    if (!port.configure(serialSettings())) return portFailed(works, port, device);
     LogPrintf(log, kLogInfo, "OK works->serFD=%d (%s)", port.fd(), device.c_str());
     ErrPrintf(log, "------------------ OK works->serFD=%d (%s)\n", port.fd(), device.c_str());
     return true;

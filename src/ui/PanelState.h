@@ -6,6 +6,17 @@
 
 #include "core/LockedText.h"
 
+// Values of failCode: which link thread failed, so that the retry screen restarts the right
+// one (see LinkRetry.h), and the value that sends the panel back to the operating picture.
+namespace fail_code {
+constexpr int32_t Linear = 1;      // amplifier link
+constexpr int32_t Cat = 2;         // CAT bridge
+constexpr int32_t Serial = 3;      // transceiver serial link
+constexpr int32_t CatSerial = 4;   // CAT frequency poll
+constexpr int32_t ZibReadFFT = 5;  // receiver USB stream
+constexpr int32_t Handled = -1;
+}  // namespace fail_code
+
 // Fields of the front panel: screens, menus, meters, refresh and the I/O board.
 struct PanelState {
     std::atomic<uint8_t> reloadImg{0};

@@ -3,10 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <mutex>
+#include <string>
+#include <vector>
 
 #include "core/PassPhrase.h"
 #include "core/Setup.h"
 #include "core/SetupRecord.h"
+#include "platform/ThreadName.h"
 #include "support/TestStation.h"
 
 namespace {
@@ -16,11 +20,24 @@ namespace p = setup_pos;
 std::atomic<int> started{0};
 std::atomic<bool> release{false};
 
+std::mutex namesMut;
+std::vector<std::string> names;
+
 // A component body that runs until released, as a real one runs until its flag drops.
 void holdingEntry(Works&) {
+    {
+        std::lock_guard<std::mutex> lock(namesMut);
+        names.push_back(ThisThreadName());
+    }
     started.fetch_add(1);
     while (!release.load())
         std::this_thread::yield();
+}
+
+// A component body that ends at once, as one whose port cannot be opened does.
+std::atomic<int> ended{0};
+void endingEntry(Works&) {
+    ended.fetch_add(1);
 }
 
 class Starters : public ::testing::Test {
@@ -28,6 +45,7 @@ class Starters : public ::testing::Test {
     void SetUp() override {
         started = 0;
         release = false;
+        names.clear();
         station.writeFile(kPassPhrasePath, "x\n");
         initSetup(works);
     }
@@ -92,6 +110,78 @@ TEST_F(Starters, RestartNeverRunsATwinBesideALiveThread) {
     while (started < 2)
         std::this_thread::yield();
     EXPECT_EQ(started, 2);
+}
+
+// Each starter names its thread, so that ps, top -H and gdb tell the station's threads apart;
+// and its start line is written only for a thread it really starts, not for a refused twin.
+TEST_F(Starters, NameTheirThreadAndReportOnlyARealStart) {
+    const struct {
+        void (*starter)(Works&);
+        int flag;
+        char value;
+        StationThread& thread;
+        const char* name;
+        const char* line;
+    } cases[] = {
+        {StartThreadLinear, p::EnableLinear, '1', thrLin, "linear", nullptr},
+        {StartThreadZIB, p::SerialLink, '1', thrSer, "serial", "ZIBread start\n"},
+        {StartThreadCATserial, p::CatSerialPoll, '1', thrCatSer, "catserial", nullptr},
+        {StartThreadAudioRead, p::EnableRead, '1', thrLeggi, "th_leggi", "Th_leggi start\n"},
+        {StartThreadAudioWrite, p::EnableWrite, '1', thrScrivi, "th_scrivi", "Th_scrivi start\n"},
+        {StartThreadCAT, p::EnableCAT, '1', thrCat, "cat", "Cat start\n"},
+        {StartZibReadFFT, p::EnableFFT, '1', thrFFT, "zibread", nullptr},
+        {StartThreadSoket, p::WebSocket, '1', thrWsock, "wsocket",
+         ">>>>>>>>>> SOCKET SERVER start\n"},
+        {StartThreadSoket, p::WebSocket, '2', thrWsock, "wclient",
+         ">>>>>>>>>> SOCKET CLIENT start\n"},
+    };
+    for (ThreadEntry* entry :
+         {&works.entries.Linear, &works.entries.Serial, &works.entries.CatSerial,
+          &works.entries.th_leggi, &works.entries.th_scrivi, &works.entries.Cat,
+          &works.entries.ZIBRead, &works.entries.Wsocket, &works.entries.Wclient})
+        *entry = holdingEntry;
+    for (const auto& c : cases) {
+        station.log().clear();
+        names.clear();
+        started = 0;
+        release = false;
+        works.setup->set(c.flag, c.value);
+        c.starter(works);
+        while (started < 1)
+            std::this_thread::yield();
+        c.starter(works);  // refused: the first one still runs
+        release = true;
+        c.thread.join();
+        EXPECT_EQ(started, 1) << c.name;
+        EXPECT_EQ(names, std::vector<std::string>{c.name});
+        const std::vector<std::string> expected =
+            c.line == nullptr ? std::vector<std::string>{} : std::vector<std::string>{c.line};
+        EXPECT_EQ(station.log().progressTexts(), expected) << c.name;
+    }
+}
+
+// Starters run on several threads at once (mode switch, status page, main routine, shutdown).
+// With bodies that end at once, each start must still own the handle it fills.
+TEST_F(Starters, ConcurrentStartsAndJoinsShareOneHandleSafely) {
+    StationThread thread("racer");
+    ended = 0;
+    std::atomic<int> starts{0};
+    auto starter = [&] {
+        for (int i = 0; i < 2000; ++i) {
+            if (thread.start(endingEntry, works)) starts.fetch_add(1);
+        }
+    };
+    auto joiner = [&] {
+        for (int i = 0; i < 2000; ++i)
+            thread.join();
+    };
+    std::thread first(starter), second(starter), third(joiner);
+    first.join();
+    second.join();
+    third.join();
+    thread.join();
+    EXPECT_GT(starts.load(), 0);
+    EXPECT_EQ(ended.load(), starts.load());
 }
 
 }  // namespace

@@ -31,7 +31,7 @@ TEST(CatSerial, PortThatCannotBeOpenedOffersARestart) {
     TrxBench bench;
     bench.works().setup->setText(setup_pos::CatSerialPort, 13, "/dev/ttyUSB7");
     ASSERT_TRUE(bench.startCatPoll());
-    ASSERT_TRUE(TrxBench::waitFor([&] { return bench.works().failCode == 2; }));
+    ASSERT_TRUE(TrxBench::waitFor([&] { return bench.works().failCode == fail_code::CatSerial; }));
     EXPECT_EQ(bench.works().failMsg.get(), "CAT: Unable to open device /dev/ttyUSB7");
     EXPECT_NE(bench.works().running.load(), 0);
 }

@@ -168,12 +168,20 @@ TEST(SerialLink, TransmitTestRequests) {
     EXPECT_EQ(works.txTestFlags.load(), 0x02 | 0x10 | 0x20);
 }
 
-TEST(SerialLink, PortThatCannotBeOpenedStopsTheUnit) {
+// A missing transceiver cable ends the link alone: the unit keeps running and protecting the
+// amplifier, the operator sees fault 8 and the retry screen.
+TEST(SerialLink, PortThatCannotBeOpenedOffersARestartAndKeepsTheUnitRunning) {
     TrxBench bench;
+    bench.works().faultMute = 0;  // faults are armed
     bench.works().setup->setText(setup_pos::SerPort, 13, "/dev/ttyUSB9");
     ASSERT_TRUE(bench.startSerial(false));
-    ASSERT_TRUE(TrxBench::waitFor([&] { return bench.works().running == 0; }));
+    ASSERT_TRUE(TrxBench::waitFor([&] { return bench.works().failCode == fail_code::Serial; }));
+    bench.stop();
+    EXPECT_NE(bench.works().running.load(), 0);
     EXPECT_TRUE(bench.log().hasSystem(kLogError, "Unable to open device /dev/ttyUSB9"));
+    EXPECT_TRUE(bench.log().hasProgress("Serial: Unable to open device /dev/ttyUSB9\n"));
+    EXPECT_EQ(bench.works().failMsg.get(), "Serial: Unable to open device /dev/ttyUSB9\n");
+    EXPECT_EQ(ExistError(bench.works(), 8), 1);
     EXPECT_EQ(bench.works().serFD.load(), -1);
 }
 

@@ -1,0 +1,78 @@
+#include "core/LinkRetry.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+
+#include "core/PassPhrase.h"
+#include "core/Setup.h"
+#include "core/SetupRecord.h"
+#include "core/Threads.h"
+#include "support/TestStation.h"
+
+namespace {
+
+namespace p = setup_pos;
+
+std::atomic<bool> release{false};
+
+void holdingEntry(Works&) {
+    while (!release.load())
+        std::this_thread::yield();
+}
+
+// The retry screen of each failed link: Retry starts that link's thread, Cancel gives the link
+// up by its run flag (the amplifier link cannot be given up and starts again); both send the
+// panel back to the operating picture.
+TEST(LinkRetry, RetryAndCancelActOnTheLinkThatFailed) {
+    TestStation station;
+    Works& works = station.works();
+    station.writeFile(kPassPhrasePath, "x\n");
+    initSetup(works);
+    works.entries.Linear = holdingEntry;
+    works.entries.Cat = holdingEntry;
+    works.entries.Serial = holdingEntry;
+    works.entries.CatSerial = holdingEntry;
+    works.entries.ZIBRead = holdingEntry;
+    const struct {
+        int32_t failCode;
+        int flag;
+        StationThread& thread;
+        bool cancelRestarts;
+    } cases[] = {
+        {fail_code::Linear, p::EnableLinear, thrLin, true},
+        {fail_code::Cat, p::EnableCAT, thrCat, false},
+        {fail_code::Serial, p::SerialLink, thrSer, false},
+        {fail_code::CatSerial, p::CatSerialPoll, thrCatSer, false},
+        {fail_code::ZibReadFFT, p::EnableFFT, thrFFT, false},
+    };
+    StationThread* all[] = {&thrLin, &thrCat, &thrSer, &thrCatSer, &thrFFT};
+    auto endAll = [&] {
+        release = true;
+        for (StationThread* t : all)
+            t->join();
+        release = false;
+    };
+    for (const auto& c : cases) {
+        for (int flag :
+             {p::EnableLinear, p::EnableCAT, p::SerialLink, p::CatSerialPoll, p::EnableFFT})
+            works.setup->set(flag, '1');
+
+        works.failCode = c.failCode;
+        RetryFailedLink(works);
+        EXPECT_EQ(works.failCode.load(), fail_code::Handled) << c.failCode;
+        for (StationThread* t : all)
+            EXPECT_EQ(t->joinable(), t == &c.thread) << c.failCode;
+        endAll();
+
+        works.failCode = c.failCode;
+        CancelFailedLink(works);
+        EXPECT_EQ(works.failCode.load(), fail_code::Handled) << c.failCode;
+        EXPECT_EQ(works.setup->at(c.flag), c.cancelRestarts ? '1' : '0') << c.failCode;
+        for (StationThread* t : all)
+            EXPECT_EQ(t->joinable(), c.cancelRestarts && t == &c.thread) << c.failCode;
+        endAll();
+    }
+}
+
+}  // namespace
