@@ -133,7 +133,9 @@ TEST(SerialLink, TunerCommandsGoOutAfterAFrame) {
     bench.trx().sendRaw(parameterFrame(14'000'000));
     ASSERT_TRUE(TrxBench::waitFor([&] { return bench.trx().commands().size() == 3; }));
     EXPECT_EQ(bench.trx().commands(), (std::vector<std::string>{"RX;", "TU120;", "TX2;"}));
-    EXPECT_EQ(works.tuneFlags.load(), 0x08 | 0x40 | 0x01);
+    // The link moves the flags on once its write returns, which may be after the peer has read.
+    EXPECT_TRUE(TrxBench::waitFor([&] { return works.tuneFlags == (0x08 | 0x40 | 0x01); }))
+        << "tuneFlags 0x" << std::hex << works.tuneFlags.load();
     EXPECT_TRUE(bench.log().hasProgress("SENT ZIB RX;! (0x25)\n"));
 }
 
