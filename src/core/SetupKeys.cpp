@@ -40,76 +40,98 @@ std::string scaledText(double value, double factor) {
 
 // A row's works default and who puts it back.
 struct InWorks {
-    const char* value;
+    const char* value = nullptr;
     K::Restore restore = K::WithRecordDefaults;
 };
 
-// A flag kept in the record only.
-constexpr SetupKey flag(const char* name, int position, const char* setupDefault = nullptr) {
-    return {.name = name, .kind = K::Flag, .position = position, .width = 1,
-            .setupDefault = setupDefault};
+constexpr SetupKey row(const char* name, K::Kind kind, int position, int width,
+                       const char* setupDefault, InWorks inWorks) {
+    SetupKey key{.name = name, .kind = kind, .position = position, .width = width};
+    key.setupDefault = setupDefault;
+    key.worksDefault = inWorks.value;
+    key.restore = inWorks.restore;
+    return key;
 }
 
-// A text kept in the record only.
-constexpr SetupKey text(const char* name, int position, int width, const char* setupDefault) {
-    return {.name = name, .kind = K::Text, .position = position, .width = width,
-            .setupDefault = setupDefault};
+// A flag kept in the record, which may also set other characters of it.
+constexpr SetupKey flag(const char* name, int position, const char* setupDefault = nullptr,
+                        void (*apply)(Works&, char) = nullptr) {
+    SetupKey key = row(name, K::Flag, position, 1, setupDefault, {});
+    key.applyFlag = apply;
+    return key;
+}
+
+// A flag that is a value of works.
+constexpr SetupKey flag(const char* name, int position, const char* allowed,
+                        const char* setupDefault, InWorks inWorks, void (*apply)(Works&, char),
+                        std::string (*toRecord)(const Works&)) {
+    SetupKey key = row(name, K::Flag, position, 1, setupDefault, inWorks);
+    key.allowed = allowed;
+    key.applyFlag = apply;
+    key.toRecord = toRecord;
+    return key;
 }
 
 // One digit of the file as a number in works, saved back as that digit.
 template <auto Field>
 constexpr SetupKey digit(const char* name, int position, const char* allowed,
                          const char* setupDefault, InWorks inWorks) {
-    SetupKey key = flag(name, position, setupDefault);
-    key.worksDefault = inWorks.value;
-    key.restore = inWorks.restore;
-    key.allowed = allowed;
-    key.applyFlag = [](Works& w, char c) { valueOf<Field>(w) = digitOf(c); };
-    key.toRecord = [](const Works& w) {
-        return std::string(1, digitChar(valueOf<Field>(w).load()));
-    };
+    return flag(
+        name, position, allowed, setupDefault, inWorks,
+        [](Works& w, char c) { valueOf<Field>(w) = digitOf(c); },
+        [](const Works& w) { return std::string(1, digitChar(valueOf<Field>(w).load())); });
+}
+
+constexpr SetupKey text(const char* name, int position, int width, const char* setupDefault,
+                        InWorks inWorks = {}, void (*apply)(Works&, std::string_view) = nullptr) {
+    SetupKey key = row(name, K::Text, position, width, setupDefault, inWorks);
+    key.applyText = apply;
     return key;
 }
 
-// A decimal number of the file with its works default.
+// A decimal number of the file.
 constexpr SetupKey number(const char* name, int position, int width, const char* setupDefault,
-                          InWorks inWorks) {
-    return {.name = name, .kind = K::Number, .position = position, .width = width,
-            .setupDefault = setupDefault, .worksDefault = inWorks.value,
-            .restore = inWorks.restore};
+                          InWorks inWorks, void (*apply)(Works&, int32_t),
+                          std::string (*toRecord)(const Works&) = nullptr,
+                          int32_t (*fromWorks)(const Works&) = nullptr) {
+    SetupKey key = row(name, K::Number, position, width, setupDefault, inWorks);
+    key.applyNumber = apply;
+    key.toRecord = toRecord;
+    key.fromWorks = fromWorks;
+    return key;
 }
 
 // The same number in works, saved back as decimal text.
 template <auto Field>
 constexpr SetupKey integer(const char* name, int position, int width, const char* setupDefault,
                            InWorks inWorks) {
-    SetupKey key = number(name, position, width, setupDefault, inWorks);
-    key.applyNumber = [](Works& w, int32_t v) { valueOf<Field>(w) = v; };
-    key.toRecord = [](const Works& w) { return std::to_string(valueOf<Field>(w).load()); };
-    return key;
+    return number(
+        name, position, width, setupDefault, inWorks,
+        [](Works& w, int32_t v) { valueOf<Field>(w) = v; },
+        [](const Works& w) { return std::to_string(valueOf<Field>(w).load()); });
 }
 
 // A number in units of 1/Factor, a fraction in works.
 template <auto Field, int Factor>
 constexpr SetupKey fraction(const char* name, int position, int width, const char* setupDefault,
                             InWorks inWorks) {
-    SetupKey key = number(name, position, width, setupDefault, inWorks);
-    key.applyNumber = [](Works& w, int32_t v) {
-        using Value = typename std::remove_cvref_t<decltype(valueOf<Field>(w))>::value_type;
-        valueOf<Field>(w) = static_cast<Value>(v) / static_cast<Value>(Factor);
-    };
-    key.toRecord = [](const Works& w) { return scaledText(valueOf<Field>(w).load(), Factor); };
-    return key;
+    return number(
+        name, position, width, setupDefault, inWorks,
+        [](Works& w, int32_t v) {
+            using Value = typename std::remove_cvref_t<decltype(valueOf<Field>(w))>::value_type;
+            valueOf<Field>(w) = static_cast<Value>(v) / static_cast<Value>(Factor);
+        },
+        [](const Works& w) { return scaledText(valueOf<Field>(w).load(), Factor); });
 }
 
 // A number written from works instead of from the record.
 template <auto Field>
 constexpr SetupKey wholeFromWorks(const char* name, int position, int width,
                                   const char* setupDefault, InWorks inWorks) {
-    SetupKey key = number(name, position, width, setupDefault, inWorks);
-    key.applyNumber = [](Works& w, int32_t v) { valueOf<Field>(w) = v; };
-    key.fromWorks = [](const Works& w) { return static_cast<int32_t>(valueOf<Field>(w).load()); };
-    return key;
+    return number(
+        name, position, width, setupDefault, inWorks,
+        [](Works& w, int32_t v) { valueOf<Field>(w) = v; }, nullptr,
+        [](const Works& w) { return static_cast<int32_t>(valueOf<Field>(w).load()); });
 }
 
 constexpr K::Restore kAtRead = K::AtSetupRead;
@@ -133,33 +155,26 @@ constexpr SetupKey kKeys[] = {
     text("Pitch", p::Pitch, 10, "2500"),
     text("Quality", p::Quality, 4, "100"),
     text("AudioIn", p::AudioIn, 20, "hw:1"),
-    {.name = "InChannels", .kind = K::Number, .position = p::InChannels, .width = 2,
-     .setupDefault = "1", .worksDefault = "1", .restore = kAtRead,
-     .applyNumber = [](Works& w, int32_t v) { w.inChannels = v; }},
+    number("InChannels", p::InChannels, 2, "1", {"1", kAtRead},
+           [](Works& w, int32_t v) { w.inChannels = v; }),
     wholeFromWorks<&Works::AudioCompress>("AudioCompress", p::AudioCompress, 10, "64000", {"0"}),
-    // The works default is that of a multiplier of 1.
-    {.name = "Multiplier", .kind = K::Number, .position = p::Multiplier, .width = 3,
-     .setupDefault = "2", .worksDefault = "1",
-     .applyNumber =
-         [](Works& w, int32_t v) {
-             // A multiplier whose frame count does not fit is no setting at all.
-             if (v > INT32_MIN / 240 && v < INT32_MAX / 240) w.audioFrames = v * 240;
-         }},
+    // In works, the frames of a multiplier of 1.
+    number("Multiplier", p::Multiplier, 3, "2", {"1"},
+           [](Works& w, int32_t v) {
+               // A multiplier whose frame count does not fit is no setting at all.
+               if (v > INT32_MIN / 240 && v < INT32_MAX / 240) w.audioFrames = v * 240;
+           }),
     text("AudioOut", p::AudioOut, 20, "hw:1"),
-    {.name = "Server", .kind = K::Text, .position = p::Server, .width = 16,
-     .setupDefault = "127.0.0.1", .worksDefault = "127.0.0.1", .restore = kAtRead,
-     .applyText = [](Works& w, std::string_view v) { w.serverHost.set(v); }},
-    {.name = "TcpPort", .kind = K::Number, .position = -1, .width = 0, .worksDefault = "6666",
-     .applyNumber = [](Works& w, int32_t v) { w.TcpPort = static_cast<uint16_t>(v); },
-     .fromWorks = [](const Works& w) { return static_cast<int32_t>(w.TcpPort.load()); }},
+    text("Server", p::Server, 16, "127.0.0.1", {"127.0.0.1", kAtRead},
+         [](Works& w, std::string_view v) { w.serverHost.set(v); }),
+    wholeFromWorks<&Works::TcpPort>("TcpPort", -1, 0, nullptr, {"6666"}),
     text("CatPort", p::CatPort, 13, "/dev/ttyUSB0"),
     text("SerPort", p::SerPort, 13, "/dev/ttyUSB1"),
     text("LinPort", p::LinPort, 13, "/dev/ttyAMA0"),
-    {.name = "NumAntenna", .kind = K::Flag, .position = p::NumAntenna, .width = 1,
-     .setupDefault = "1", .worksDefault = "1", .allowed = "123",
-     .applyFlag = [](Works& w, char c) { w.antenna = static_cast<int32_t>(c - '1'); },
-     .toRecord =
-         [](const Works& w) { return std::string(1, static_cast<char>(w.antenna + '1')); }},
+    flag(
+        "NumAntenna", p::NumAntenna, "123", "1", {"1"},
+        [](Works& w, char c) { w.antenna = static_cast<int32_t>(c - '1'); },
+        [](const Works& w) { return std::string(1, static_cast<char>(w.antenna + '1')); }),
     digit<&Works::EnablePwrPeak>("EnablePwrPeak", p::EnablePwrPeak, nullptr, "0", {"0", kAtRead}),
     digit<&Works::TempMode>("TempMode", p::TempMode, nullptr, "0", {"0", kAtRead}),
     digit<&Works::FreqSensIn>("FreqSensIn", p::FreqSensIn, nullptr, "0", {"0"}),
@@ -177,21 +192,19 @@ constexpr SetupKey kKeys[] = {
                                     {"0", kAtRead}),
     digit<&Works::PowerUnits>("PowerUnits", p::PowerUnits, nullptr, "0", {"0"}),
     digit<&Works::SaveScreenIdx>("SaveScreenIdx", p::SaveScreenIdx, "01234", "0", {"0"}),
-    // Only the enable bit: the other bits belong to a search and the transceiver link.
-    {.name = "AutoTuneMode", .kind = K::Flag, .position = p::AutoTuneMode, .width = 1,
-     .setupDefault = "0", .worksDefault = "0", .restore = kAtRead,
-     .applyFlag =
-         [](Works& w, char c) {
-             if (digitOf(c) & 1) {
-                 w.tuneFlags.fetch_or(0x01);
-             } else {
-                 w.tuneFlags.fetch_and(static_cast<uint8_t>(~0x01));
-             }
-         },
-     .toRecord = [](const Works& w) { return std::string(1, digitChar(w.tuneFlags & 1)); }},
-    {.name = "EnableFFT", .kind = K::Flag, .position = p::EnableFFT, .width = 1,
-     .setupDefault = "0",
-     .applyFlag = [](Works& w, char c) { w.setup->set(p::SpectrumSource, c); }},
+    flag(
+        "AutoTuneMode", p::AutoTuneMode, nullptr, "0", {"0", kAtRead},
+        // Only the enable bit: the other bits belong to a search and the transceiver link.
+        [](Works& w, char c) {
+            if (digitOf(c) & 1) {
+                w.tuneFlags.fetch_or(0x01);
+            } else {
+                w.tuneFlags.fetch_and(static_cast<uint8_t>(~0x01));
+            }
+        },
+        [](const Works& w) { return std::string(1, digitChar(w.tuneFlags & 1)); }),
+    flag("EnableFFT", p::EnableFFT, "0",
+         [](Works& w, char c) { w.setup->set(p::SpectrumSource, c); }),
     wholeFromWorks<&Works::Divide>("Divide", p::Divide, 3, nullptr, {"0", kAtRead}),
     integer<&Works::MaxTempAllowed>("MaxTempAllowed", p::MaxTempAllowed, 6, "700", {"60"}),
     integer<&Works::PSpar1>("PSpar1", p::PSpar1, 6, "3", {"1"}),
@@ -200,16 +213,16 @@ constexpr SetupKey kKeys[] = {
     digit<&Works::Isteresi2>("Isteresi2", p::Isteresi2, "0123456789", nullptr, {"1"}),
     integer<&Works::PSpar3>("PSpar3", p::PSpar3, 6, "900", {"0"}),
     integer<&Works::PSpar4>("PSpar4", p::PSpar4, 6, "100", {"0"}),
-    // Whole tenths only: 15 gives 1 dB.
-    {.name = "OffsetPlot", .kind = K::Number, .position = p::OffsetPlot, .width = 6,
-     .setupDefault = "0", .worksDefault = "0",
-     .applyNumber = [](Works& w, int32_t v) { w.OffsetPlot = static_cast<double>(v / 10); },
-     .toRecord = [](const Works& w) { return scaledText(w.OffsetPlot, 10); }},
+    number(
+        "OffsetPlot", p::OffsetPlot, 6, "0", {"0"},
+        // Whole tenths only: 15 gives 1 dB.
+        [](Works& w, int32_t v) { w.OffsetPlot = static_cast<double>(v / 10); },
+        [](const Works& w) { return scaledText(w.OffsetPlot, 10); }),
     text("CatSerialPort", p::CatSerialPort, 13, "/dev/ttyUSB1"),
-    {.name = "TUNEenabled", .kind = K::Number, .position = p::TUNEenabled, .width = 4,
-     .setupDefault = "0", .worksDefault = "0",
-     .applyNumber = [](Works& w, int32_t v) { w.TUNEenabled = static_cast<uint8_t>(v & 0xFF); },
-     .toRecord = [](const Works& w) { return std::to_string(w.TUNEenabled); }},
+    number(
+        "TUNEenabled", p::TUNEenabled, 4, "0", {"0"},
+        [](Works& w, int32_t v) { w.TUNEenabled = static_cast<uint8_t>(v & 0xFF); },
+        [](const Works& w) { return std::to_string(w.TUNEenabled); }),
     integer<&Works::NumBanco>("NumBanco", p::NumBanco, 4, "1", {"1"}),
     integer<&Works::GMpar1>("GMpar1", p::GMpar1, 6, "2", {"2"}),
     integer<&Works::GMpar2>("GMpar2", p::GMpar2, 6, "100", {"100"}),
@@ -220,8 +233,8 @@ constexpr SetupKey kKeys[] = {
     integer<&Works::MAXbank>("MAXbank", p::MAXbank, 4, "20", {"20"}),
     fraction<&TIME_LONG_PRESS, 10>("BTN_longpress_Time", p::BTN_longpress_Time, 6, "5", {"5"}),
     digit<&Works::EnableDebug>("EnableDebug", p::EnableDebug, nullptr, nullptr, {"0"}),
-    {.name = "Enable1600", .kind = K::Flag, .position = p::Enable1600, .width = 1,
-     .applyFlag = [](Works& w, char) { w.setup->set(p::SpectrumSource, '1'); }},
+    flag("Enable1600", p::Enable1600, nullptr,
+         [](Works& w, char) { w.setup->set(p::SpectrumSource, '1'); }),
     digit<&Works::EnableLOGTemp>("EnableLOGTemp", p::EnableLOGTemp, nullptr, nullptr, {"0"}),
 };
 
@@ -251,7 +264,8 @@ void RestoreWorksDefaults(Works& works, SetupKey::Restore restore) {
         int32_t number = 0;
         if (key.applyFlag != nullptr) key.applyFlag(works, value.front());
         if (key.applyText != nullptr) key.applyText(works, value);
-        if (key.applyNumber != nullptr && ScanDecimal(value, number)) key.applyNumber(works, number);
+        if (key.applyNumber != nullptr && ScanDecimal(value, number))
+            key.applyNumber(works, number);
     }
 }
 
