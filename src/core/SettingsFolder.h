@@ -15,8 +15,8 @@ std::unique_lock<std::mutex> LockSettingsFolder();
 // Where a failed read-write remount is reported: the system log, or standard error as well.
 enum class RemountReport { Log, LogAndStandardError };
 
-// The only two remount commands of the station, each reporting its failure at error level with
-// the error number of that command. Callers hold the lock.
+// The two remount commands, spelled here only. Each reports its failure at error level with
+// the error number of that very command. Callers hold the lock.
 bool RemountSettingsReadWrite(Works& works, RemountReport report = RemountReport::Log);
 void RemountSettingsReadOnly(Works& works);
 

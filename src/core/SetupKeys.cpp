@@ -44,6 +44,7 @@ struct InWorks {
     K::Restore restore = K::WithRecordDefaults;
 };
 
+// The place and defaults of a row; the builders below add its conversions.
 constexpr SetupKey row(const char* name, K::Kind kind, int position, int width,
                        const char* setupDefault, InWorks inWorks) {
     SetupKey key{.name = name, .kind = kind, .position = position, .width = width};
@@ -82,6 +83,7 @@ constexpr SetupKey digit(const char* name, int position, const char* allowed,
         [](const Works& w) { return std::string(1, digitChar(valueOf<Field>(w).load())); });
 }
 
+// A text kept in the record, which apply may copy into works.
 constexpr SetupKey text(const char* name, int position, int width, const char* setupDefault,
                         InWorks inWorks = {}, void (*apply)(Works&, std::string_view) = nullptr) {
     SetupKey key = row(name, K::Text, position, width, setupDefault, inWorks);

@@ -21,7 +21,8 @@ struct SetupKey {
     Kind kind;
     int position;  // in the setup record; -1 for a value kept only in works
     int width;
-    // In the setup record before any file is read; nullptr: what the record starts with.
+    // In the setup record before any file is read; nullptr: what the record starts with (a '1'
+    // in every character but the last, which is NUL).
     const char* setupDefault = nullptr;
     // The works value before any file is read, as a line of the file would carry it (it goes
     // through the setting's own conversion); nullptr: the setting has no works value.
