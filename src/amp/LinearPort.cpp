@@ -5,6 +5,7 @@
 #include <string>
 
 #include "amp/Crc.h"
+#include "core/SetupKeys.h"
 #include "core/SetupRecord.h"
 #include "core/Works.h"
 #include "platform/SerialPort.h"
@@ -35,7 +36,7 @@ void fail(Works& works, const char* what, const std::string& device) {
 }  // namespace
 
 bool OpenLinear(Works& works, SerialPort& port) {
-    const std::string device = works.setup->text(setup_pos::LinPort, 13);
+    const std::string device = SettingText(*works.setup, setup_pos::LinPort);
     LogPrintf(*works.sys.log, kLogInfo, "Init Linear Port %s", device.c_str());
     if (!port.open(works.sys.paths.of(device))) {
         fail(works, "Unable to open device", device);

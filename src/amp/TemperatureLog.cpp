@@ -29,16 +29,10 @@ std::string entry(Works& works, bool alarm) {
 }  // namespace
 
 int LogTempFunction(Works& works, int mode) {
-    Log& log = *works.sys.log;
     // The link thread (start, alarm) and the refresh thread (every 5 s) both write here; the
     // settings folder's lock keeps them, and every other writer of the folder, apart.
     auto lock = LockSettingsFolder();
-    const ShellResult mounted = works.sys.shell->run("mount -o remount defaults,rw /opt/set");
-    if (mounted.status != 0) {
-        LogPrintf(log, kLogError, "can't mount rw /opt/set/ error %d", mounted.error);
-        ErrPrintf(log, "can't mount rw /opt/set/ error %d", mounted.error);
-        return -1;
-    }
+    if (!RemountSettingsReadWrite(works, RemountReport::LogAndStandardError)) return -1;
     if (mode == -1) {
         works.sys.shell->run(std::string("rm ") + kLogFile);
     } else {

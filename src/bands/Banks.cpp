@@ -1,4 +1,3 @@
-#include <cerrno>
 #include <cstdio>
 
 #include "bands/Bands.h"
@@ -93,10 +92,7 @@ void DeleteFileConf(Works& works, int bank, int kind) {
     if (!namedBank(bank) || kind < 0 || kind >= kBankFileKinds) return;
     const std::string path = works.sys.paths.of(BankFileName(bank, kind));
     auto lock = LockSettingsFolder();
-    if (!RemountSettingsReadWrite(works)) {
-        ErrPrintf(*works.sys.log, "can't mount rw /opt/set/ error %d", errno);
-        return;
-    }
+    if (!RemountSettingsReadWrite(works, RemountReport::LogAndStandardError)) return;
     if (!RemoveFileIfPresent(path)) {
         LogPrintf(*works.sys.log, kLogError, "can't delete file bank %d", bank);
     } else {

@@ -26,7 +26,8 @@ void ReadPassPhrase(Works& works) {
     }
     if (read == SettingsRead::Missing) {
         const std::string file = std::string(kDefaultPassPhrase) + "\n";
-        if (WriteSettingsFile(works, kPassPhrasePath, file, 0600, true) == SettingsWrite::Written) {
+        const SettingsFileWrite ownerOnly{.file = {.mode = 0600, .force = true}};
+        if (WriteSettingsFile(works, kPassPhrasePath, file, ownerOnly) == SettingsWrite::Written) {
             LogPrintf(*works.sys.log, kLogInfo, "%s created with the default pass phrase",
                       kPassPhrasePath);
         }

@@ -19,10 +19,13 @@ std::unique_lock<std::mutex> LockSettingsFolder() {
     return std::unique_lock<std::mutex>(folderMutex);
 }
 
-bool RemountSettingsReadWrite(Works& works) {
+bool RemountSettingsReadWrite(Works& works, RemountReport report) {
     const ShellResult result = works.sys.shell->run(kMountReadWrite);
     if (result.status == 0) return true;
     LogPrintf(*works.sys.log, kLogError, "can't mount rw /opt/set/ error %d", result.error);
+    if (report == RemountReport::LogAndStandardError) {
+        ErrPrintf(*works.sys.log, "can't mount rw /opt/set/ error %d", result.error);
+    }
     return false;
 }
 
@@ -34,15 +37,15 @@ void RemountSettingsReadOnly(Works& works) {
 }
 
 SettingsWrite WriteSettingsFile(Works& works, std::string_view path, std::string_view content,
-                                mode_t mode, bool forceMode) {
+                                const SettingsFileWrite& how) {
     if (works.unreadableFiles.held(path)) {
         LogPrintf(*works.sys.log, kLogError, "%.*s could not be read: left as it is",
                   static_cast<int>(path.size()), path.data());
         return SettingsWrite::Held;
     }
     auto lock = LockSettingsFolder();
-    if (!RemountSettingsReadWrite(works)) return SettingsWrite::NotMounted;
-    const bool written = ReplaceFileDurably(works.sys.paths.of(path), content, {mode, forceMode});
+    if (!RemountSettingsReadWrite(works, how.report)) return SettingsWrite::NotMounted;
+    const bool written = ReplaceFileDurably(works.sys.paths.of(path), content, how.file);
     RemountSettingsReadOnly(works);
     return written ? SettingsWrite::Written : SettingsWrite::NotWritten;
 }

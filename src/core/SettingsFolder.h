@@ -1,9 +1,9 @@
 #pragma once
 
-#include <sys/types.h>
-
 #include <mutex>
 #include <string_view>
+
+#include "platform/Files.h"
 
 struct Works;
 
@@ -12,18 +12,26 @@ struct Works;
 // remount by one writer would break another one's write.
 std::unique_lock<std::mutex> LockSettingsFolder();
 
-// Remount commands, each logging its failure at error level. Callers hold the lock.
-bool RemountSettingsReadWrite(Works& works);
+// Where a failed read-write remount is reported: the system log, or standard error as well.
+enum class RemountReport { Log, LogAndStandardError };
+
+// The two remount commands, spelled here only. Each reports its failure at error level with
+// the error number of that very command. Callers hold the lock.
+bool RemountSettingsReadWrite(Works& works, RemountReport report = RemountReport::Log);
 void RemountSettingsReadOnly(Works& works);
 
 enum class SettingsWrite { Written, NotMounted, NotWritten, Held };
 
+struct SettingsFileWrite {
+    FileMode file = {};
+    RemountReport report = RemountReport::Log;
+};
+
 // Rewrites one file under the settings folder whole and durably (a power cut leaves the old or
-// the new file), remounting around the write. The path is the station's absolute one. A new
-// file gets mode; with forceMode the mode is applied to an existing file as well. A file that
-// exists but could not be read is not written (Held, logged).
+// the new file), remounting around the write. The path is the station's absolute one. A file
+// that exists but could not be read is not written (Held, logged).
 SettingsWrite WriteSettingsFile(Works& works, std::string_view path, std::string_view content,
-                                mode_t mode = 0644, bool forceMode = false);
+                                const SettingsFileWrite& how = {});
 
 enum class SettingsRead { Read, Missing, Unreadable };
 

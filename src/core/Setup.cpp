@@ -1,6 +1,5 @@
 #include "core/Setup.h"
 
-#include <cmath>
 #include <iterator>
 #include <string>
 
@@ -19,70 +18,20 @@ constexpr const char* kSetupPath = "/opt/set/setup.txt";
 // Lines are read as by a 100-byte line buffer: longer lines arrive in pieces.
 constexpr size_t kLineChunk = 99;
 
-void setDefaultTexts(SetupRecord& s) {
-    struct Default {
-        int position;
-        int width;
-        const char* text;
-    };
-    const Default texts[] = {
-        {p::Pitch, 10, "2500"},
-        {p::Quality, 4, "100"},
-        {p::AudioIn, 20, "hw:1"},
-        {p::InChannels, 2, "1"},
-        {p::AudioCompress, 10, "64000"},
-        {p::Multiplier, 3, "2"},
-        {p::AudioOut, 20, "hw:1"},
-        {p::Server, 16, "127.0.0.1"},
-        {p::CatPort, 13, "/dev/ttyUSB0"},
-        {p::SerPort, 13, "/dev/ttyUSB1"},
-        {p::LinPort, 13, "/dev/ttyAMA0"},
-        {p::CatSerialPort, 13, "/dev/ttyUSB1"},
-        {p::FreqPeriodTime, 5, "10"},
-        {p::SWRescAutoTune, 6, "0"},
-        {p::MaxTemperature, 6, "600"},
-        {p::MaxTempAllowed, 6, "700"},
-        {p::PSpar1, 6, "3"},
-        {p::PSpar2, 6, "150"},
-        {p::PSpar3, 6, "900"},
-        {p::PSpar4, 6, "100"},
-        {p::OffsetPlot, 6, "0"},
-        {p::TUNEenabled, 4, "0"},
-        {p::NumBanco, 4, "1"},
-        {p::GMpar1, 6, "2"},
-        {p::GMpar2, 6, "100"},
-        {p::Peak_media, 6, "2"},
-        {p::Peak_ValDec, 6, "10"},
-        {p::Peak_TimeDec, 6, "1"},
-        {p::Peak_Time, 6, "3000"},
-        {p::MAXbank, 4, "20"},
-        {p::BTN_longpress_Time, 6, "5"},
-    };
-    for (const Default& d : texts)
-        s.setText(d.position, d.width, d.text);
-}
-
-void setDefaultFlags(SetupRecord& s) {
-    for (int position : {p::EnableSpi, p::EnableTouch, p::DelayedTouch, p::EnableCAT, p::EnableRead,
-                         p::EnableWrite, p::EnablePwrPeak, p::EnableFFT, p::TempMode, p::FreqSensIn,
-                         p::Attenuator, p::AttenuatorTune, p::ViewTimeStr, p::ViewTemp,
-                         p::AutoTuneMaxCicli, p::PowerUnits, p::SaveScreenIdx, p::AutoTuneMode}) {
-        s.set(position, '0');
+// The record before any file is read: a '1' in every character but the last, then the record
+// default of every row.
+void setRecordDefaults(SetupRecord& s) {
+    s.clear();
+    for (int i = 0; i < 284; ++i)
+        s.set(i, '1');
+    for (const SetupKey& key : SetupKeys()) {
+        if (key.setupDefault == nullptr) continue;
+        if (key.kind == SetupKey::Flag) {
+            s.set(key.position, key.setupDefault[0]);
+        } else {
+            s.setText(key.position, key.width, key.setupDefault);
+        }
     }
-    s.set(p::WebSocket, '1');
-    s.set(p::NumAntenna, '1');
-}
-
-// Settings of the file whose works values the record defaults do not restore; a second read
-// (the factory default) must not leave the previous file's values in force.
-void resetRemainingSettings(Works& works) {
-    works.TempMode = 0;
-    works.EnablePwrPeak = 0;
-    works.AutoTuneMaxCicli = 0;
-    works.SWRescAutoTune = 0;
-    works.Divide = 0;
-    works.inChannels = 1;
-    works.serverHost.set("127.0.0.1");
 }
 
 // The run flags of components that start and stop while the station runs: the transceiver
@@ -165,70 +114,17 @@ void logSettings(Works& works) {
     }
 }
 
-char digitChar(int value) {
-    return static_cast<char>('0' + value);
-}
-
-// Scaled settings are stored in whole tenths or hundredths; rounding keeps a value such as
-// 60.1 from drifting to 600 on every save.
-std::string scaled(double value, double factor) {
-    return std::to_string(std::lround(value * factor));
-}
-
 void refreshRecord(Works& works) {
     SetupRecord& s = *works.setup;
-    s.set(p::NumAntenna, static_cast<char>(works.antenna + '1'));
-    const struct {
-        int position;
-        int value;
-    } digits[] = {
-        {p::EnablePwrPeak, works.EnablePwrPeak},
-        {p::TempMode, works.TempMode},
-        {p::FreqSensIn, works.FreqSensIn},
-        {p::Attenuator, works.Attenuator},
-        {p::AttenuatorTune, works.AttenuatorTune},
-        {p::ViewTimeStr, works.ViewTimeStr},
-        {p::ViewTemp, works.ViewTemp},
-        {p::AutoTuneMaxCicli, works.AutoTuneMaxCicli},
-        {p::PowerUnits, works.PowerUnits},
-        {p::SaveScreenIdx, works.SaveScreenIdx},
-        {p::Isteresi1, works.Isteresi1},
-        {p::Isteresi2, works.Isteresi2},
-        {p::EnableDebug, works.EnableDebug},
-        {p::EnableLOGTemp, works.EnableLOGTemp},
-        {p::AutoTuneMode, works.tuneFlags & 1},
-    };
-    for (const auto& d : digits)
-        s.set(d.position, digitChar(d.value));
-
-    const struct {
-        int position;
-        int width;
-        std::string text;
-    } numbers[] = {
-        {p::FreqPeriodTime, 5, std::to_string(works.FreqPeriodTime)},
-        {p::MaxTempAllowed, 6, std::to_string(works.MaxTempAllowed)},
-        {p::PSpar1, 6, std::to_string(works.PSpar1)},
-        {p::PSpar2, 6, std::to_string(works.PSpar2)},
-        {p::PSpar3, 6, std::to_string(works.PSpar3)},
-        {p::PSpar4, 6, std::to_string(works.PSpar4)},
-        {p::NumBanco, 4, std::to_string(works.NumBanco)},
-        {p::GMpar1, 6, std::to_string(works.GMpar1)},
-        {p::GMpar2, 6, std::to_string(works.GMpar2)},
-        {p::MAXbank, 4, std::to_string(works.MAXbank)},
-        {p::Peak_media, 6, std::to_string(fattoremedia)},
-        {p::Peak_TimeDec, 6, std::to_string(PeakDecrementTime)},
-        {p::Peak_Time, 6, std::to_string(TimerPeakSec)},
-        {p::TUNEenabled, 4, std::to_string(works.TUNEenabled)},
-        {p::SWRescAutoTune, 6, scaled(works.SWRescAutoTune, 100)},
-        {p::MaxTemperature, 6, scaled(works.MaxTemperature, 10)},
-        {p::MaxTemperature2, 6, scaled(works.MaxTemperature2, 10)},
-        {p::OffsetPlot, 6, scaled(works.OffsetPlot, 10)},
-        {p::Peak_ValDec, 6, scaled(PeakDecrement, 10)},
-        {p::BTN_longpress_Time, 6, scaled(TIME_LONG_PRESS, 10)},
-    };
-    for (const auto& n : numbers)
-        s.setText(n.position, n.width, n.text);
+    for (const SetupKey& key : SetupKeys()) {
+        if (key.toRecord == nullptr) continue;
+        const std::string value = key.toRecord(works);
+        if (key.kind == SetupKey::Flag) {
+            s.set(key.position, value.front());
+        } else {
+            s.setText(key.position, key.width, value);
+        }
+    }
 }
 
 std::string formatFile(const Works& works) {
@@ -259,15 +155,10 @@ void initSetup(Works& works, SetupMoment moment) {
         InitGlobalVar(works);
     } else {
         InitSettingVars(works);
-        works.tuneFlags.fetch_and(static_cast<uint8_t>(~0x01));  // only the AutoTuneMode bit
     }
-    resetRemainingSettings(works);
+    RestoreWorksDefaults(works, SetupKey::AtSetupRead);
     works.wsPassPhrase.set(kDefaultPassPhrase);
-    s.clear();
-    for (int i = 0; i < 284; ++i)
-        s.set(i, '1');
-    setDefaultTexts(s);
-    setDefaultFlags(s);
+    setRecordDefaults(s);
     if (moment == SetupMoment::RunTime) links.putBack(s);
 }
 

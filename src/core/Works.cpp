@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "core/SetupKeys.h"
+
 std::atomic<double> TIME_LONG_PRESS{0.5};
 std::atomic<int32_t> number_ofStep_meter_FWD{60};
 std::atomic<int32_t> number_ofStep_meter_REFL{60};
@@ -147,40 +149,7 @@ void initGlobals() {
 }  // namespace
 
 void InitSettingVars(Works& works) {
-    works.TcpPort = 6666;
-    works.audioFrames = 240;
-    works.AudioCompress = 0;
-    works.antenna = 0;
-    works.FreqSensIn = 0;
-    works.FreqPeriodTime = 10;
-    works.Attenuator = 0;
-    works.AttenuatorTune = 0;
-    works.ViewTimeStr = 0;
-    works.ViewTemp = 0;
-    works.MaxTemperature = 60.0f;
-    works.MaxTemperature2 = 80.0f;
-    works.PowerUnits = 0;
-    works.SaveScreenIdx = 0;
-    works.MaxTempAllowed = 60;
-    works.PSpar1 = 1;
-    works.PSpar2 = 1000;
-    works.PSpar3 = 0;
-    works.PSpar4 = 0;
-    works.GMpar1 = 2;
-    works.GMpar2 = 100;
-    works.Isteresi1 = 1;
-    works.Isteresi2 = 1;
-    works.OffsetPlot = 0;
-    works.TUNEenabled = 0;
-    works.NumBanco = 1;
-    works.MAXbank = 20;
-    works.EnableDebug = 0;
-    works.EnableLOGTemp = 0;
-    TIME_LONG_PRESS = 0.5;
-    fattoremedia = 2;
-    PeakDecrement = 1.0;
-    PeakDecrementTime = 1;
-    TimerPeakSec = 3000;
+    RestoreWorksDefaults(works, SetupKey::WithRecordDefaults);
 }
 
 void InitGlobalVar(Works& works) {

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 
+#include "core/SetupKeys.h"
 #include "core/SetupRecord.h"
 #include "core/Works.h"
 #include "links/CatFrames.h"
@@ -73,7 +74,7 @@ void DecodeCatSerialCmd(Works& works, const uint8_t answer[5]) {
 
 void CatSerial(Works& works) {
     Log& log = *works.sys.log;
-    const std::string device = works.setup->text(setup_pos::CatSerialPort, 13);
+    const std::string device = SettingText(*works.setup, setup_pos::CatSerialPort);
     LogPrintf(log, kLogInfo, "Init CATSerial Port %s", device.c_str());
     SerialPort port;
     if (!port.open(works.sys.paths.of(device))) {

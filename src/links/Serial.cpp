@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/AtomicBits.h"
+#include "core/SetupKeys.h"
 #include "core/SetupRecord.h"
 #include "core/Works.h"
 #include "faults/Faults.h"
@@ -189,7 +190,7 @@ void SendPendingTrxCommands(Works& works, SerialPort& port) {
 }
 
 void Serial(Works& works) {
-    const std::string device = works.setup->text(setup_pos::SerPort, 13);
+    const std::string device = SettingText(*works.setup, setup_pos::SerPort);
     SerialPort port;
     if (!openPort(works, port, device)) return;
     static_assert(kSerialBodyMax >= kSpectrumBins);

@@ -1,5 +1,4 @@
 #include <algorithm>
-#include <cerrno>
 #include <climits>
 #include <cstdio>
 
@@ -23,11 +22,9 @@ std::string AtuFileName(int bank, int antenna) {
 }
 
 bool WriteTableFile(Works& works, const std::string& path, std::string_view content) {
-    const SettingsWrite result = WriteSettingsFile(works, path, content);
-    if (result == SettingsWrite::NotMounted) {
-        ErrPrintf(*works.sys.log, "can't mount rw /opt/set/ error %d", errno);
-    }
-    return result == SettingsWrite::Written;
+    return WriteSettingsFile(works, path, content,
+                             {.report = RemountReport::LogAndStandardError}) ==
+           SettingsWrite::Written;
 }
 
 TuneTable ParseTabAtu(Works& works, std::string_view text) {

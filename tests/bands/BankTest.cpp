@@ -193,6 +193,22 @@ TEST_F(Banks, DeleteNamesOnlyTheBanksFilesAndNeedsTheRemount) {
     EXPECT_TRUE(exists("/opt/set/antenna_b3.txt"));
 }
 
+// A failed read-write remount is reported in the log and on standard error, both with the
+// error number of the mount command itself, for a deletion as for a save.
+TEST_F(Banks, FailedRemountIsReportedWithTheErrorNumberOfTheMount) {
+    station.writeFile("/opt/set/antenna_b3.txt", "!Gen\n");
+    station.shell().answer("mount -o remount defaults,rw /opt/set", {1, 30, ""});
+    DeleteFileConf(works, 3, 3);
+    EXPECT_TRUE(station.log().hasSystem(kLogError, "can't mount rw /opt/set/ error 30"));
+    EXPECT_TRUE(station.log().hasProgress("can't mount rw /opt/set/ error 30"));
+
+    station.log().clear();
+    SaveTabConfig(works, 3);
+    EXPECT_EQ(station.readFile("/opt/set/antenna_b3.txt"), "!Gen\n");
+    EXPECT_TRUE(station.log().hasSystem(kLogError, "can't mount rw /opt/set/ error 30"));
+    EXPECT_TRUE(station.log().hasProgress("can't mount rw /opt/set/ error 30"));
+}
+
 // A bank load on one thread and selection passes on another: every pass applies one whole row
 // of one bank, never switches of one bank with those of the other.
 TEST_F(Banks, LoadNeverTearsASelectionPass) {

@@ -154,4 +154,12 @@ TEST(MarkerFile, FailedRemountStopsBeforeTheRemoval) {
     EXPECT_TRUE(station.log().hasSystem(kLogError, "can't mount rw /opt/set/ error 30"));
 }
 
+TEST(MarkerFile, FailedRemountIsReportedOnStandardErrorToo) {
+    TestStation station;
+    station.works().running = 1;
+    station.shell().answer("mount -o remount defaults,rw /opt/set", {1, 30, {}});
+    AggFWThread(station.works());
+    EXPECT_TRUE(station.log().hasProgress("can't mount rw /opt/set/ error 30"));
+}
+
 }  // namespace

@@ -173,6 +173,14 @@ TEST_F(TuneMemory, FailedRemountWritesNothingAndKeepsTheCell) {
     EXPECT_EQ(cell.c, 9);
 }
 
+TEST_F(TuneMemory, FailedRemountIsReportedOnStandardErrorWithTheErrorNumberOfTheMount) {
+    station.shell().answer("mount -o remount defaults,rw /opt/set", {1, 30, ""});
+    works.freq = 7000000;
+    works.tuneVal = kTuneModeCL;
+    InsertTuneToMem(works, 2, 0);
+    EXPECT_TRUE(station.log().hasProgress("can't mount rw /opt/set/ error 30"));
+}
+
 TEST_F(TuneMemory, FileNamesPerBankAndAntenna) {
     EXPECT_EQ(AtuFileName(0, 0), "/opt/set/atu_ant1.txt");
     EXPECT_EQ(AtuFileName(7, 1), "/opt/set/atu_ant2_b7.txt");
