@@ -24,7 +24,7 @@ void pause(Works& works, int ms) {
 }
 
 void done(Works& works) {
-    NextCmdPriority(works, 1);
+    NextCmdPriority(works, kLinkStatusPoll);
     pause(works, 20);
 }
 
@@ -115,7 +115,8 @@ void other(Works& works, const Reply& r) {
     } else if (r.is("AN")) {
         if (t[2] < '0' || t[2] > '9') return retry(works, "risposta errata", r);
         works.anValue = t[2] - '0';
-        if (works.txTestFlags & 0x10) works.txTestFlags.fetch_or(0x20);
+        if (works.txTestFlags & kTxTestFlagAntennaSwitch)
+            works.txTestFlags.fetch_or(kTxTestFlagAntennaDone);
     } else if (r.is("PS")) {
         ErrPrintf(log, "Protezioni automatiche setted : %.*s\n", len, t);
     } else if (r.is("SF")) {

@@ -67,31 +67,33 @@ void stateFromAmplifier(Works& works) {
 
 void faultsFromStatus(Works& works) {
     const uint8_t prot = works.ampProt;
-    if ((prot & 0x80) && works.mrAck == 1) AddErrore(works, 16);
+    if ((prot & 0x80) && works.mrAck == 1) AddErrore(works, kFaultMicroReset);
     if (prot & 0x5F) {
         if (prot & 0x40) {
-            AddErrore(works, 19);
+            AddErrore(works, kFaultBandStandby);
         } else {
             static const char* const kCauses[] = {"I OUT", "REFL", "FWD", "SENS PW", "FILTER TX"};
             int highest = 0;
             for (int bit = 0; bit < 5; ++bit) {
                 if (prot & (1 << bit)) highest = bit;
             }
-            SetFaultLine2(works, 15, kCauses[highest]);
-            AddErrore(works, 15);
+            SetFaultLine2(works, kFaultAmpProtection, kCauses[highest]);
+            AddErrore(works, kFaultAmpProtection);
         }
     } else {
-        DeleteErrore(works, 15);
+        DeleteErrore(works, kFaultAmpProtection);
         releaseProtectionFlags(works);
     }
+    // Bits 1..4: a search or its transceiver handshake is under way.
+    constexpr uint8_t kTuneBusy = kTuneFlagAuto | kTuneFlagToRx | kTuneFlagSettle | kTuneFlagKeyed;
     if ((prot & 0x20) && works.anValue == 1 && works.tuneState == 0 &&
-        (works.tuneFlags & 0x1E) == 0) {
-        AddErrore(works, 3);
+        (works.tuneFlags & kTuneBusy) == 0) {
+        AddErrore(works, kFaultPwrIn);
     }
     if (works.ampStat1 & kHighSwrBit) {
-        AddErrore(works, 1);
+        AddErrore(works, kFaultHighSwr);
     } else {
-        DeleteErrore(works, 1);
+        DeleteErrore(works, kFaultHighSwr);
         releaseProtectionFlags(works);
     }
     if ((works.ampStat1 & kProtectionActiveBit) == 0) releaseProtectionFlags(works);
@@ -140,10 +142,10 @@ void nextState(Works& works) {
         }
         case 1:
             if (works.ampCalls.TuneTask != nullptr) works.ampCalls.TuneTask(works);
-            linearProcessStatus = kLinkTunerWord;
+            linearProcessStatus = kCmdTunerWord;
             break;
         case 2:
-            linearProcessStatus = kLinkClearProtections;
+            linearProcessStatus = kCmdClearProtections;
             backToSearching(works, 2);
             break;
         case 3:
@@ -172,7 +174,7 @@ void DecodeStatus(Works& works, const char* text, int n) {
     // The protection byte comes low nibble first.
     works.ampProt = HexPair(text[29], text[28]);
     standbyFollowsAmplifier(works, text, n);
-    if (ExistError(works, 4)) stateFromAmplifier(works);
+    if (ExistError(works, kFaultComm)) stateFromAmplifier(works);
     faultsFromStatus(works);
 
     if (works.EnableLOGTemp == 1 && (works.ampStat1 & kTransmitBit) && works.logTempOn == 0) {
@@ -183,8 +185,10 @@ void DecodeStatus(Works& works, const char* text, int n) {
     }
     readings(works, text, n);
     searchPercentVentola(works);
-    GestTemperatureFunction(works, 2, 0, 23, works.temp1, works.MaxTemperature);
-    GestTemperatureFunction(works, 22, 21, 24, works.temp2, works.MaxTemperature2);
+    GestTemperatureFunction(works, kFaultTemp1High, kFaultTemp1Released, kFaultTemp1Warning,
+                            works.temp1, works.MaxTemperature);
+    GestTemperatureFunction(works, kFaultTemp2High, kFaultTemp2Released, kFaultTemp2Warning,
+                            works.temp2, works.MaxTemperature2);
     nextState(works);
     works.sys.clock->sleepMs(10);
 }

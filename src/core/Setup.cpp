@@ -196,7 +196,7 @@ void refreshRecord(Works& works) {
         {p::Isteresi2, works.Isteresi2},
         {p::EnableDebug, works.EnableDebug},
         {p::EnableLOGTemp, works.EnableLOGTemp},
-        {p::AutoTuneMode, works.tuneFlags & 1},
+        {p::AutoTuneMode, works.tuneFlags & kTuneFlagEnabled},
     };
     for (const auto& d : digits)
         s.set(d.position, digitChar(d.value));
@@ -259,7 +259,8 @@ void initSetup(Works& works, SetupMoment moment) {
         InitGlobalVar(works);
     } else {
         InitSettingVars(works);
-        works.tuneFlags.fetch_and(static_cast<uint8_t>(~0x01));  // only the AutoTuneMode bit
+        // Only the AutoTuneMode bit.
+        works.tuneFlags.fetch_and(static_cast<uint8_t>(~kTuneFlagEnabled));
     }
     resetRemainingSettings(works);
     works.wsPassPhrase.set(kDefaultPassPhrase);

@@ -92,9 +92,9 @@ const SetupKey kKeys[] = {
          // Only the enable bit: the other bits belong to a search and the transceiver link.
          [](Works& w, char c) {
              if (digit(c) & 1) {
-                 w.tuneFlags.fetch_or(0x01);
+                 w.tuneFlags.fetch_or(kTuneFlagEnabled);
              } else {
-                 w.tuneFlags.fetch_and(static_cast<uint8_t>(~0x01));
+                 w.tuneFlags.fetch_and(static_cast<uint8_t>(~kTuneFlagEnabled));
              }
          }),
     flag("EnableFFT", p::EnableFFT, nullptr,

@@ -5,14 +5,7 @@
 #include "core/Works.h"
 #include "faults/Faults.h"
 
-// Amplifier command numbers of the reset burst.
 namespace {
-constexpr int32_t kCmdClearProtections = 13;  // "CPFFFF;"
-constexpr int32_t kCmdAttenuator = 14;        // attenuator step in force
-constexpr int32_t kCmdProtectionOff = 17;     // "MP0;"
-constexpr int32_t kCmdOperate = 19;           // "AB0;"
-constexpr int32_t kCmdStandby = 20;           // "AB1;"
-
 constexpr uint8_t kStatHighSwr = 0x02;     // ampStat1
 constexpr uint8_t kProtMicroReset = 0x80;  // ampProt
 
@@ -33,7 +26,7 @@ int GPIO_Errori(Works& works) {
     ErrPrintf(log, "----------> 2- ERRORI!!\n");
     GestErroreRemote(works);
     // The first temperature alarm stays while the sensor is hot: the key does its own job.
-    if (oldest == 2) return 0;
+    if (oldest == kFaultTemp1High) return 0;
     VerificaEsistonoErrori(works);
     return 1;
 }
@@ -82,7 +75,7 @@ void GestErroreSerial(Works& works) {
 
 void ClearDisplayError(Works& works) {
     works.faultFlags.fetch_or(kFaultFlagResetSent);
-    for (int code : {12, 13, 14})
+    for (int code : {kFaultTuneTimeout, kFaultTuneSwr, kFaultTuneAborted})
         DeleteErrore(works, code);
     // The status nibble as the character the amplifier sent it.
     ErrPrintf(*works.sys.log, " -->reset protezione %c\n", hexDigit(works.ampStat1.load()));

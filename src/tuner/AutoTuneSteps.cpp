@@ -65,7 +65,7 @@ bool sweepDown(Works& works, std::atomic<int32_t>& value, void (*set)(Works&, in
 void readingLimit(Works& works) {
     TuneEnd(works);
     EscAutoTuneAtReadingLimit(works);
-    AddErrore(works, works.SWRescAutoTune == 0 ? 12 : 13);
+    AddErrore(works, works.SWRescAutoTune == 0 ? kFaultTuneTimeout : kFaultTuneSwr);
     AttivaDisattivaProtezione(works, 1);
 }
 

@@ -300,16 +300,16 @@ TEST_F(Decoding, StatusServesTheQueueOrTheTuningSteps) {
     const std::string st = statusReply(Status{});
     decode(w, st);
     EXPECT_EQ(linearProcessStatus, kLinkFrequencyPoll);
-    IncPNTIn_CMDLinear(21, w);
+    IncPNTIn_CMDLinear(kCmdAnValue, w);
     decode(w, st);
     EXPECT_EQ(linearProcessStatus, 21);
     EXPECT_TRUE(CmdQueueEmpty(w));
     w.tuneState = 2;
     decode(w, st);
-    EXPECT_EQ(linearProcessStatus, kLinkClearProtections);
+    EXPECT_EQ(linearProcessStatus, kCmdClearProtections);
     EXPECT_EQ(w.tuneState, 1);
     decode(w, st);
-    EXPECT_EQ(linearProcessStatus, kLinkTunerWord);
+    EXPECT_EQ(linearProcessStatus, kCmdTunerWord);
     w.tuneState = 3;
     decode(w, st);
     EXPECT_EQ(linearProcessStatus, kLinkStatusPoll);
@@ -345,10 +345,10 @@ TEST_F(Decoding, OtherRepliesIntoTheRecord) {
     EXPECT_EQ(w.ampFreq, 14070123);  // eleven digits beyond 32 bits are no frequency
     decode(w, "SA3;");
     EXPECT_EQ(w.antenna, 2);
-    w.txTestFlags = 0x10;
+    w.txTestFlags = kTxTestFlagAntennaSwitch;
     decode(w, "AN1;");
     EXPECT_EQ(w.anValue, 1);
-    EXPECT_EQ(w.txTestFlags, 0x30);
+    EXPECT_EQ(w.txTestFlags, kTxTestFlagAntennaSwitch | kTxTestFlagAntennaDone);
     decode(w, "AB1;");
     EXPECT_EQ(w.byPassAmpl, 1);
     decode(w, "AB0;");

@@ -172,7 +172,7 @@ TEST(Link, AfterMicroResetCommandNothingMoreIsSent) {
     bench.stop();
     EXPECT_EQ(bench.amp().frames().size(), 2u);
     EXPECT_EQ(bench.amp().commands(), (std::vector<std::string>{"ST;", "MR1;"}));
-    EXPECT_EQ(w.updateFlags & 0x04, 0x04);
+    EXPECT_EQ(w.updateFlags & kUpdateFlagFwUpdating, kUpdateFlagFwUpdating);
     EXPECT_EQ(w.screenState, 0);
 }
 
