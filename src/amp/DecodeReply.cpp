@@ -98,6 +98,9 @@ void other(Works& works, const Reply& r) {
         std::memcpy(works.ampVersion, t + 3, sizeof works.ampVersion);
     } else if (r.is("TU") || r.is("FA") || r.is("MT") || r.is("FS") || r.is("AT") || r.is("MP") ||
                r.is("TS") || r.is("FN")) {
+        // Known codes that only confirm: what they carry is what this unit sent (the word
+        // that "MT;" reads back is not taken either: the word in force stays ours). Listed so
+        // that they move the link on instead of counting as an unknown reply and a retry.
     } else if (r.is("SA")) {
         // Antennas 1..3 on the wire, 0..2 in the record; another digit would index past the
         // antenna tables.
@@ -108,6 +111,7 @@ void other(Works& works, const Reply& r) {
         const int hz = Decimal(t, len, 3, 11);
         if (hz > 0 && hz < INT32_MAX) works.ampFreq = hz;
     } else if (r.is("CP")) {
+        // The amplifier's protections are clear: faults may be raised from now on.
         works.faultMute.fetch_and(static_cast<uint8_t>(~0x01));
     } else if (r.is("AB")) {
         ErrPrintf(log, ">> ByPass Ampl: %.*s\n", len, t);

@@ -155,6 +155,10 @@ bool decodeCmdParameters(Works& works, SerialPort& port, uint8_t digits[4], uint
     return true;
 }
 
+// Other threads never write to this port: their requests ride on tuneFlags and txTestFlags
+// and go out here, after a frame, so the link talks only while the transceiver streams. A
+// tuner request is a pair of bits: the asker sets the first, and this link swaps it for the
+// second once the command is out (ToRx becomes Settle, Carrier becomes CarrierAsked).
 void SendPendingTrxCommands(Works& works, SerialPort& port) {
     Log& log = *works.sys.log;
     const uint8_t flags = works.tuneFlags;
@@ -170,18 +174,23 @@ void SendPendingTrxCommands(Works& works, SerialPort& port) {
         // asks for it a second time.
         ChangeBits<uint8_t>(works.tuneFlags, kTuneFlagCarrier, kTuneFlagCarrierAsked);
     }
+    // The panel's transmit test: Request is pending, Start tells a start from a stop.
     const uint8_t test = works.txTestFlags;
     if ((test & kTxTestFlagRequest) == 0) return;
     if ((test & kTxTestFlagStart) == 0) {
         writeCommand(works, port, "RX;");
         ErrPrintf(log, "SENT ZIB RX...\n");
+        // Refresh passes in which the end of this transmission starts no automatic tuning.
         works.txTestHold = 30;
         works.txTestFlags.fetch_and(static_cast<uint8_t>(~kTxTestFlagRequest));
         return;
     }
     const bool b4 = (test & kTxTestFlagAntennaSwitch) != 0;
     const bool b5 = (test & kTxTestFlagAntennaDone) != 0;
-    if (b4 != b5) return;  // the amplifier's bypass handshake is still under way
+    // AntennaSwitch is set when the panel changed the amplifier's AN value for the test and
+    // AntennaDone when the amplifier's reply confirmed it: one without the other means the
+    // change is still on its way, and the start waits for the next frame.
+    if (b4 != b5) return;
     writeCommand(works, port, "TU120;TX2;");
     ErrPrintf(log, "SENT ZIB TX2...\n");
     works.txTestFlags.fetch_and(static_cast<uint8_t>(~kTxTestFlagRequest));
