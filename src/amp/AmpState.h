@@ -67,6 +67,19 @@ enum LinearCmd : int32_t {
     kCmdTuneClear = 40,            // "MT1%08X;" with the tuner reset
 };
 
+// Bits of ampStat0, ampStat1 and ampProt, the status bytes of the last status reply.
+constexpr uint8_t kAmpStat0CoaxRxTx = 0x01;  // coaxial RX+TX relay: separate receive coax
+constexpr uint8_t kAmpStat0Pad2dB = 0x04;    // 2 dB input pad in
+constexpr uint8_t kAmpStat0Pad3dB = 0x08;    // 3 dB input pad in
+constexpr uint8_t kAmpStat1Transmit = 0x01;
+constexpr uint8_t kAmpStat1HighSwr = 0x02;     // high SWR trip
+constexpr uint8_t kAmpStat1Protection = 0x04;  // protection still active
+constexpr uint8_t kAmpStat1Standby = 0x08;
+constexpr uint8_t kAmpProtCauses = 0x1F;       // bits 0..4: I OUT, REFL, FWD, SENS PW, FILTER TX
+constexpr uint8_t kAmpProtPwrIn = 0x20;        // input power
+constexpr uint8_t kAmpProtBandWarning = 0x40;  // band warning, amplifier in standby
+constexpr uint8_t kAmpProtMicroReset = 0x80;
+
 // Fields of the amplifier link: its identity, its last readings and the command queue.
 struct AmpState {
     std::atomic<uint8_t> region{0};

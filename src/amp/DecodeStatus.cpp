@@ -15,11 +15,6 @@ using decode_fields::Decimal;
 using decode_fields::HexChar;
 using decode_fields::HexPair;
 
-constexpr uint8_t kStandbyBit = 0x08;  // ampStat1
-constexpr uint8_t kHighSwrBit = 0x02;
-constexpr uint8_t kProtectionActiveBit = 0x04;
-constexpr uint8_t kTransmitBit = 0x01;
-
 void releaseProtectionFlags(Works& works) {
     if (works.faultFlags & kFaultFlagResetSent) {
         works.faultFlags.fetch_and(
@@ -29,7 +24,7 @@ void releaseProtectionFlags(Works& works) {
 
 void standbyFollowsAmplifier(Works& works, const char* text, int n) {
     Log& log = *works.sys.log;
-    const bool standby = (works.ampStat1 & kStandbyBit) != 0;
+    const bool standby = (works.ampStat1 & kAmpStat1Standby) != 0;
     if (standby && works.byPassAmpl == 0 && works.byPassReq == 1) {
         ErrPrintf(log, "--------------- AMPL ERRORE : bypass on %.*s\n", n, text);
         works.byPassAmpl = 1;
@@ -42,7 +37,7 @@ void standbyFollowsAmplifier(Works& works, const char* text, int n) {
 // While the link has lost commands, what the amplifier reports wins over what was asked.
 void stateFromAmplifier(Works& works) {
     Log& log = *works.sys.log;
-    const bool standby = (works.ampStat1 & kStandbyBit) != 0;
+    const bool standby = (works.ampStat1 & kAmpStat1Standby) != 0;
     if (standby && works.byPassAmpl == 0) {
         works.byPassAmpl = 1;
         ErrPrintf(log, "STATE DA ERRORE : bypass on\n");
@@ -50,7 +45,8 @@ void stateFromAmplifier(Works& works) {
         works.byPassAmpl = 0;
         ErrPrintf(log, "STATE DA ERRORE : bypass off\n");
     }
-    const bool pad2 = (works.ampStat0 & 0x04) != 0, pad3 = (works.ampStat0 & 0x08) != 0;
+    const bool pad2 = (works.ampStat0 & kAmpStat0Pad2dB) != 0,
+               pad3 = (works.ampStat0 & kAmpStat0Pad3dB) != 0;
     const uint8_t step = pad3 && pad2 ? 3 : pad3 ? 2 : pad2 ? 1 : 0;
     if (step == works.Attenuator) return;
     works.Attenuator = step;
@@ -67,9 +63,9 @@ void stateFromAmplifier(Works& works) {
 
 void faultsFromStatus(Works& works) {
     const uint8_t prot = works.ampProt;
-    if ((prot & 0x80) && works.mrAck == 1) AddErrore(works, kFaultMicroReset);
-    if (prot & 0x5F) {
-        if (prot & 0x40) {
+    if ((prot & kAmpProtMicroReset) && works.mrAck == 1) AddErrore(works, kFaultMicroReset);
+    if (prot & (kAmpProtCauses | kAmpProtBandWarning)) {
+        if (prot & kAmpProtBandWarning) {
             AddErrore(works, kFaultBandStandby);
         } else {
             static const char* const kCauses[] = {"I OUT", "REFL", "FWD", "SENS PW", "FILTER TX"};
@@ -86,17 +82,17 @@ void faultsFromStatus(Works& works) {
     }
     // Bits 1..4: a search or its transceiver handshake is under way.
     constexpr uint8_t kTuneBusy = kTuneFlagAuto | kTuneFlagToRx | kTuneFlagSettle | kTuneFlagKeyed;
-    if ((prot & 0x20) && works.anValue == 1 && works.tuneState == 0 &&
+    if ((prot & kAmpProtPwrIn) && works.anValue == 1 && works.tuneState == 0 &&
         (works.tuneFlags & kTuneBusy) == 0) {
         AddErrore(works, kFaultPwrIn);
     }
-    if (works.ampStat1 & kHighSwrBit) {
+    if (works.ampStat1 & kAmpStat1HighSwr) {
         AddErrore(works, kFaultHighSwr);
     } else {
         DeleteErrore(works, kFaultHighSwr);
         releaseProtectionFlags(works);
     }
-    if ((works.ampStat1 & kProtectionActiveBit) == 0) releaseProtectionFlags(works);
+    if ((works.ampStat1 & kAmpStat1Protection) == 0) releaseProtectionFlags(works);
 }
 
 void readings(Works& works, const char* text, int n) {
@@ -177,7 +173,7 @@ void DecodeStatus(Works& works, const char* text, int n) {
     if (ExistError(works, kFaultComm)) stateFromAmplifier(works);
     faultsFromStatus(works);
 
-    if (works.EnableLOGTemp == 1 && (works.ampStat1 & kTransmitBit) && works.logTempOn == 0) {
+    if (works.EnableLOGTemp == 1 && (works.ampStat1 & kAmpStat1Transmit) && works.logTempOn == 0) {
         ErrPrintf(log, "REMOVE file LOG \n");
         LogTempFunction(works, -1);
         LogTempFunction(works, 0);

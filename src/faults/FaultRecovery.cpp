@@ -6,9 +6,6 @@
 #include "faults/Faults.h"
 
 namespace {
-constexpr uint8_t kStatHighSwr = 0x02;     // ampStat1
-constexpr uint8_t kProtMicroReset = 0x80;  // ampProt
-
 char hexDigit(unsigned value) {
     return "0123456789ABCDEF"[value & 0x0F];
 }
@@ -51,11 +48,11 @@ void GestErrore(Works& works) {
 }
 
 void ResetBiasCmd(Works& works) {
-    if (works.ampProt.load() != 0 || (works.ampStat1.load() & kStatHighSwr) != 0) {
+    if (works.ampProt.load() != 0 || (works.ampStat1.load() & kAmpStat1HighSwr) != 0) {
         IncPNTIn_CMDLinear(kCmdClearProtections, works);
         ErrPrintf(*works.sys.log, ">>> ERRORI: RESET Protezione AMPL!\n");
     }
-    if ((works.ampProt.load() & kProtMicroReset) != 0) InitMicroCmd(works);
+    if ((works.ampProt.load() & kAmpProtMicroReset) != 0) InitMicroCmd(works);
     IncPNTIn_CMDLinear(kCmdProtectionOff, works);
     IncPNTIn_CMDLinear(works.byPassAmpl.load() == 1 ? kCmdStandby : kCmdOperate, works);
     IncPNTIn_CMDLinear(kCmdAttenuator, works);

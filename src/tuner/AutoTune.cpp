@@ -133,7 +133,7 @@ bool StartAutotune(Works& works) {
     IncPNTIn_CMDLinear(kCmdProtectionOff, works);
     works.cmdBurst = 1;
     works.tuneState = 1;
-    if (works.ampStat0 & 0x01) {
+    if (works.ampStat0 & kAmpStat0CoaxRxTx) {
         works.anValue = 0;
         IncPNTIn_CMDLinear(kCmdAnValue, works);
     }

@@ -11,7 +11,6 @@
 namespace {
 
 constexpr int kLimit = 510;
-constexpr uint8_t kHighSwrTrip = 0x02;  // ampStat1
 
 void setL(Works& works, int l) {
     works.tuneL = l;
@@ -74,7 +73,7 @@ void readingLimit(Works& works) {
 int TuneStep(Works& works) {
     std::lock_guard lock(tuneSearchMut);
     float swr = works.swr;
-    if (works.ampStat1 & kHighSwrTrip) {
+    if (works.ampStat1 & kAmpStat1HighSwr) {
         swr = 100.0f;
         works.tuneState = 2;
     }
