@@ -98,9 +98,10 @@ void other(Works& works, const Reply& r) {
         std::memcpy(works.ampVersion, t + 3, sizeof works.ampVersion);
     } else if (r.is("TU") || r.is("FA") || r.is("MT") || r.is("FS") || r.is("AT") || r.is("MP") ||
                r.is("TS") || r.is("FN")) {
-        // Known codes that only confirm: what they carry is what this unit sent (the word
-        // that "MT;" reads back is not taken either: the word in force stays ours). Listed so
-        // that they move the link on instead of counting as an unknown reply and a retry.
+        // Known codes whose content is not needed: the confirmations of setting commands
+        // carry the values this unit just sent, and the tuner word that "MT;" reads back is
+        // not taken over (the word in force stays the one kept here). Listed so that they
+        // move the link on instead of counting as unknown replies and being retried.
     } else if (r.is("SA")) {
         // Antennas 1..3 on the wire, 0..2 in the record; another digit would index past the
         // antenna tables.
