@@ -25,6 +25,61 @@ struct FanRow {
     int32_t percent = 0;
 };
 
+// The amplifier link's state numbers. A command's number is also the state that sends it,
+// so one number names both what other threads queue and what the link does next; the texts
+// of the commands are built in LinearCommands.cpp. The kLink states are the link's own: its
+// two polls, the reply wait and decode, and the parked link. Numbers not listed do nothing.
+enum LinearCmd : int32_t {
+    kCmdReadVersion = 0,           // "VSM;"
+    kLinkStatusPoll = 1,           // "ST;"
+    kLinkWaitReply = 2,            // waiting for the reply
+    kLinkDecode = 3,               // decoding the reply
+    kCmdAntenna = 7,               // "SA%d;"
+    kLinkFrequencyPoll = 8,        // "FM;"
+    kCmdFrequency = 9,             // "FA%011lu;"
+    kCmdReadTunerWord = 10,        // "MT;"
+    kCmdTunerWord = 11,            // "MT1%08X;" with tuneVal
+    kCmdFreqSensor = 12,           // "FS%01d%04d;"
+    kCmdClearProtections = 13,     // "CPFFFF;"
+    kCmdAttenuator = 14,           // attenuator step Attenuator
+    kCmdAttenuatorTune = 15,       // attenuator step AttenuatorTune
+    kCmdAttenuatorMax = 16,        // attenuator step 3
+    kCmdProtectionOff = 17,        // "MP0;"
+    kCmdProtectionOn = 18,         // "MP1;"
+    kCmdOperate = 19,              // "AB0;"
+    kCmdStandby = 20,              // "AB1;"
+    kCmdAnValue = 21,              // "AN%d;"
+    kCmdThresholds = 22,           // "TS%04d%04d%04d%04d;"
+    kCmdFan = 23,                  // "FN1%03d;"
+    kCmdProtectionParams = 24,     // "PS%04d%04d%04d%04d;"
+    kCmdTuneRecall = 27,           // "MT1%08X;" with the stored word of this frequency
+    kCmdFilter = 28,               // "SF30000%02x;"
+    kCmdMicroReset = 30,           // "MR1;", then the link parks
+    kLinkParked = 31,              // silent until the process ends
+    kCmdMicroResetArm = 32,        // "MR0;": its reply arms the micro-reset fault
+    kCmdGenericModeParams = 33,    // "GM%04d%04d;"
+    kCmdReadGeneralSettings = 34,  // "GS;"
+    kCmdGeneralSettings = 35,      // "GS%s;"
+    kCmdReadIdent0 = 36,           // "ER0000;"
+    kCmdReadIdent1 = 37,           // "ER0001;"
+    kCmdReadIdent2 = 38,           // "ER0002;"
+    kCmdTuneBypass = 39,           // "MT1%08X;" with the tuner bypassed
+    kCmdTuneClear = 40,            // "MT1%08X;" with the tuner reset
+};
+
+// Bits of ampStat0, ampStat1 and ampProt, the status bytes of the last status reply.
+constexpr uint8_t kAmpStat0CoaxRxTx = 0x01;  // coaxial RX+TX relay: separate receive coax
+constexpr uint8_t kAmpStat0Pad2dB = 0x04;    // 2 dB input pad in
+constexpr uint8_t kAmpStat0Pad3dB = 0x08;    // 3 dB input pad in
+constexpr uint8_t kAmpStat1Transmit = 0x01;
+constexpr uint8_t kAmpStat1HighSwr = 0x02;     // high SWR trip
+constexpr uint8_t kAmpStat1Protection = 0x04;  // protection still active
+constexpr uint8_t kAmpStat1Standby = 0x08;
+constexpr uint8_t kAmpProtCauses = 0x1F;       // bits 0..4: I OUT, REFL, FWD, SENS PW, FILTER TX
+constexpr uint8_t kAmpProtPwrIn = 0x20;        // input power
+constexpr uint8_t kAmpProtBandWarning = 0x40;  // band warning, amplifier in standby
+constexpr uint8_t kAmpProtMicroReset = 0x80;
+
 // Fields of the amplifier link: its identity, its last readings and the command queue.
 struct AmpState {
     std::atomic<uint8_t> region{0};

@@ -24,7 +24,7 @@ void pause(Works& works, int ms) {
 }
 
 void done(Works& works) {
-    NextCmdPriority(works, 1);
+    NextCmdPriority(works, kLinkStatusPoll);
     pause(works, 20);
 }
 
@@ -98,6 +98,10 @@ void other(Works& works, const Reply& r) {
         std::memcpy(works.ampVersion, t + 3, sizeof works.ampVersion);
     } else if (r.is("TU") || r.is("FA") || r.is("MT") || r.is("FS") || r.is("AT") || r.is("MP") ||
                r.is("TS") || r.is("FN")) {
+        // Known codes whose content is not needed: the confirmations of setting commands
+        // carry the values this unit just sent, and the tuner word that "MT;" reads back is
+        // not taken over (the word in force stays the one kept here). Listed so that they
+        // move the link on instead of counting as unknown replies and being retried.
     } else if (r.is("SA")) {
         // Antennas 1..3 on the wire, 0..2 in the record; another digit would index past the
         // antenna tables.
@@ -108,6 +112,7 @@ void other(Works& works, const Reply& r) {
         const int hz = Decimal(t, len, 3, 11);
         if (hz > 0 && hz < INT32_MAX) works.ampFreq = hz;
     } else if (r.is("CP")) {
+        // The amplifier's protections are clear: faults may be raised from now on.
         works.faultMute.fetch_and(static_cast<uint8_t>(~0x01));
     } else if (r.is("AB")) {
         ErrPrintf(log, ">> ByPass Ampl: %.*s\n", len, t);
@@ -115,7 +120,8 @@ void other(Works& works, const Reply& r) {
     } else if (r.is("AN")) {
         if (t[2] < '0' || t[2] > '9') return retry(works, "risposta errata", r);
         works.anValue = t[2] - '0';
-        if (works.txTestFlags & 0x10) works.txTestFlags.fetch_or(0x20);
+        if (works.txTestFlags & kTxTestFlagAntennaSwitch)
+            works.txTestFlags.fetch_or(kTxTestFlagAntennaDone);
     } else if (r.is("PS")) {
         ErrPrintf(log, "Protezioni automatiche setted : %.*s\n", len, t);
     } else if (r.is("SF")) {

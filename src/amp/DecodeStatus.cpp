@@ -15,11 +15,6 @@ using decode_fields::Decimal;
 using decode_fields::HexChar;
 using decode_fields::HexPair;
 
-constexpr uint8_t kStandbyBit = 0x08;  // ampStat1
-constexpr uint8_t kHighSwrBit = 0x02;
-constexpr uint8_t kProtectionActiveBit = 0x04;
-constexpr uint8_t kTransmitBit = 0x01;
-
 void releaseProtectionFlags(Works& works) {
     if (works.faultFlags & kFaultFlagResetSent) {
         works.faultFlags.fetch_and(
@@ -29,7 +24,7 @@ void releaseProtectionFlags(Works& works) {
 
 void standbyFollowsAmplifier(Works& works, const char* text, int n) {
     Log& log = *works.sys.log;
-    const bool standby = (works.ampStat1 & kStandbyBit) != 0;
+    const bool standby = (works.ampStat1 & kAmpStat1Standby) != 0;
     if (standby && works.byPassAmpl == 0 && works.byPassReq == 1) {
         ErrPrintf(log, "--------------- AMPL ERRORE : bypass on %.*s\n", n, text);
         works.byPassAmpl = 1;
@@ -42,7 +37,7 @@ void standbyFollowsAmplifier(Works& works, const char* text, int n) {
 // While the link has lost commands, what the amplifier reports wins over what was asked.
 void stateFromAmplifier(Works& works) {
     Log& log = *works.sys.log;
-    const bool standby = (works.ampStat1 & kStandbyBit) != 0;
+    const bool standby = (works.ampStat1 & kAmpStat1Standby) != 0;
     if (standby && works.byPassAmpl == 0) {
         works.byPassAmpl = 1;
         ErrPrintf(log, "STATE DA ERRORE : bypass on\n");
@@ -50,7 +45,8 @@ void stateFromAmplifier(Works& works) {
         works.byPassAmpl = 0;
         ErrPrintf(log, "STATE DA ERRORE : bypass off\n");
     }
-    const bool pad2 = (works.ampStat0 & 0x04) != 0, pad3 = (works.ampStat0 & 0x08) != 0;
+    const bool pad2 = (works.ampStat0 & kAmpStat0Pad2dB) != 0,
+               pad3 = (works.ampStat0 & kAmpStat0Pad3dB) != 0;
     const uint8_t step = pad3 && pad2 ? 3 : pad3 ? 2 : pad2 ? 1 : 0;
     if (step == works.Attenuator) return;
     works.Attenuator = step;
@@ -67,34 +63,36 @@ void stateFromAmplifier(Works& works) {
 
 void faultsFromStatus(Works& works) {
     const uint8_t prot = works.ampProt;
-    if ((prot & 0x80) && works.mrAck == 1) AddErrore(works, 16);
-    if (prot & 0x5F) {
-        if (prot & 0x40) {
-            AddErrore(works, 19);
+    if ((prot & kAmpProtMicroReset) && works.mrAck == 1) AddErrore(works, kFaultMicroReset);
+    if (prot & (kAmpProtCauses | kAmpProtBandWarning)) {
+        if (prot & kAmpProtBandWarning) {
+            AddErrore(works, kFaultBandStandby);
         } else {
             static const char* const kCauses[] = {"I OUT", "REFL", "FWD", "SENS PW", "FILTER TX"};
             int highest = 0;
             for (int bit = 0; bit < 5; ++bit) {
                 if (prot & (1 << bit)) highest = bit;
             }
-            SetFaultLine2(works, 15, kCauses[highest]);
-            AddErrore(works, 15);
+            SetFaultLine2(works, kFaultAmpProtection, kCauses[highest]);
+            AddErrore(works, kFaultAmpProtection);
         }
     } else {
-        DeleteErrore(works, 15);
+        DeleteErrore(works, kFaultAmpProtection);
         releaseProtectionFlags(works);
     }
-    if ((prot & 0x20) && works.anValue == 1 && works.tuneState == 0 &&
-        (works.tuneFlags & 0x1E) == 0) {
-        AddErrore(works, 3);
+    // Bits 1..4: a search or its transceiver handshake is under way.
+    constexpr uint8_t kTuneBusy = kTuneFlagAuto | kTuneFlagToRx | kTuneFlagSettle | kTuneFlagKeyed;
+    if ((prot & kAmpProtPwrIn) && works.anValue == 1 && works.tuneState == 0 &&
+        (works.tuneFlags & kTuneBusy) == 0) {
+        AddErrore(works, kFaultPwrIn);
     }
-    if (works.ampStat1 & kHighSwrBit) {
-        AddErrore(works, 1);
+    if (works.ampStat1 & kAmpStat1HighSwr) {
+        AddErrore(works, kFaultHighSwr);
     } else {
-        DeleteErrore(works, 1);
+        DeleteErrore(works, kFaultHighSwr);
         releaseProtectionFlags(works);
     }
-    if ((works.ampStat1 & kProtectionActiveBit) == 0) releaseProtectionFlags(works);
+    if ((works.ampStat1 & kAmpStat1Protection) == 0) releaseProtectionFlags(works);
 }
 
 void readings(Works& works, const char* text, int n) {
@@ -140,10 +138,10 @@ void nextState(Works& works) {
         }
         case 1:
             if (works.ampCalls.TuneTask != nullptr) works.ampCalls.TuneTask(works);
-            linearProcessStatus = kLinkTunerWord;
+            linearProcessStatus = kCmdTunerWord;
             break;
         case 2:
-            linearProcessStatus = kLinkClearProtections;
+            linearProcessStatus = kCmdClearProtections;
             backToSearching(works, 2);
             break;
         case 3:
@@ -172,10 +170,10 @@ void DecodeStatus(Works& works, const char* text, int n) {
     // The protection byte comes low nibble first.
     works.ampProt = HexPair(text[29], text[28]);
     standbyFollowsAmplifier(works, text, n);
-    if (ExistError(works, 4)) stateFromAmplifier(works);
+    if (ExistError(works, kFaultComm)) stateFromAmplifier(works);
     faultsFromStatus(works);
 
-    if (works.EnableLOGTemp == 1 && (works.ampStat1 & kTransmitBit) && works.logTempOn == 0) {
+    if (works.EnableLOGTemp == 1 && (works.ampStat1 & kAmpStat1Transmit) && works.logTempOn == 0) {
         ErrPrintf(log, "REMOVE file LOG \n");
         LogTempFunction(works, -1);
         LogTempFunction(works, 0);
@@ -183,8 +181,10 @@ void DecodeStatus(Works& works, const char* text, int n) {
     }
     readings(works, text, n);
     searchPercentVentola(works);
-    GestTemperatureFunction(works, 2, 0, 23, works.temp1, works.MaxTemperature);
-    GestTemperatureFunction(works, 22, 21, 24, works.temp2, works.MaxTemperature2);
+    GestTemperatureFunction(works, kFaultTemp1High, kFaultTemp1Released, kFaultTemp1Warning,
+                            works.temp1, works.MaxTemperature);
+    GestTemperatureFunction(works, kFaultTemp2High, kFaultTemp2Released, kFaultTemp2Warning,
+                            works.temp2, works.MaxTemperature2);
     nextState(works);
     works.sys.clock->sleepMs(10);
 }

@@ -12,7 +12,6 @@
 namespace {
 
 constexpr const char* kFanFile = "/opt/set/ventola.txt";
-constexpr int32_t kCmdFan = 23;   // "FN1%03d;"
 constexpr size_t kMaxLine = 255;  // longer lines are cut, never split into two rows
 
 // The file's lines without their line ends; a last line without its line feed counts too.

@@ -39,97 +39,97 @@ void SetAttenuatorCMD(int step, LinearCommand& command) {
 }
 
 bool IsTunerWordCommand(int number) {
-    return number == 27 || number == 39 || number == 40;
+    return number == kCmdTuneRecall || number == kCmdTuneBypass || number == kCmdTuneClear;
 }
 
 bool BuildLinearCommand(Works& works, int number, LinearCommand& command) {
     switch (number) {
-        case 0:
+        case kCmdReadVersion:
             fixed(command, "VSM;");
             return true;
-        case 1:
+        case kLinkStatusPoll:
             fixed(command, "ST;");
             return true;
-        case 7:
+        case kCmdAntenna:
             format(command, "SA%d;", works.antenna.load() + 1);
             return true;
-        case 8:
+        case kLinkFrequencyPoll:
             fixed(command, "FM;");
             return true;
-        case 9:
+        case kCmdFrequency:
             format(command, "FA%011lu;", static_cast<unsigned long>(works.freq.load()));
             return true;
-        case 10:
+        case kCmdReadTunerWord:
             fixed(command, "MT;");
             return true;
-        case 11:
+        case kCmdTunerWord:
             format(command, "MT1%08X;", works.tuneVal.load());
             return true;
-        case 12:
+        case kCmdFreqSensor:
             format(command, "FS%01d%04d;", works.FreqSensIn.load(),
                    works.FreqPeriodTime.load() / 10);
             return true;
-        case 13:
+        case kCmdClearProtections:
             fixed(command, "CPFFFF;");
             return true;
-        case 14:
+        case kCmdAttenuator:
             SetAttenuatorCMD(works.Attenuator, command);
             return true;
-        case 15:
+        case kCmdAttenuatorTune:
             SetAttenuatorCMD(works.AttenuatorTune, command);
             return true;
-        case 16:
+        case kCmdAttenuatorMax:
             SetAttenuatorCMD(3, command);
             return true;
-        case 17:
+        case kCmdProtectionOff:
             fixed(command, "MP0;");
             return true;
-        case 18:
+        case kCmdProtectionOn:
             fixed(command, "MP1;");
             return true;
-        case 19:
+        case kCmdOperate:
             fixed(command, "AB0;");
             return true;
-        case 20:
+        case kCmdStandby:
             fixed(command, "AB1;");
             return true;
-        case 21:
+        case kCmdAnValue:
             format(command, "AN%d;", works.anValue.load());
             return true;
-        case 22:
+        case kCmdThresholds:
             format(command, "TS%04d%04d%04d%04d;", works.tsPwin.load(), works.tsFwd.load(),
                    works.tsRefl.load(), works.tsCorrente.load());
             return true;
-        case 23:
+        case kCmdFan:
             format(command, "FN1%03d;", works.fanPct.load());
             return true;
-        case 24:
+        case kCmdProtectionParams:
             format(command, "PS%04d%04d%04d%04d;", works.PSpar1.load(), works.PSpar2.load(),
                    works.PSpar3.load(), works.PSpar4.load());
             return true;
-        case 27:
+        case kCmdTuneRecall:
             if (works.ampCalls.LoadTuneFromMEM != nullptr) {
                 works.ampCalls.LoadTuneFromMEM(works, works.antenna);
             }
             works.byPassATU = 0;
             format(command, "MT1%08X;", works.tuneVal.load());
             return true;
-        case 28:
+        case kCmdFilter:
             format(command, "SF30000%02x;", works.filterCode.load());
             return true;
-        case 30:
+        case kCmdMicroReset:
             fixed(command, "MR1;");
             return true;
-        case 32:
+        case kCmdMicroResetArm:
             fixed(command, "MR0;");
             return true;
-        case 33:
+        case kCmdGenericModeParams:
             format(command, "GM%04d%04d;", works.GMpar1.load(), works.GMpar2.load());
             return true;
-        case 34:
+        case kCmdReadGeneralSettings:
             fixed(command, "GS;");
             return true;
-        case 35: {
+        case kCmdGeneralSettings: {
             // Settings that were never read whole from the amplifier are not written back.
             const std::string read = works.genSettings.get();
             if (read.size() != 10) {
@@ -142,23 +142,23 @@ bool BuildLinearCommand(Works& works, int number, LinearCommand& command) {
             format(command, "GS%s;", settings.c_str());
             return true;
         }
-        case 36:
+        case kCmdReadIdent0:
             fixed(command, "ER0000;");
             return true;
-        case 37:
+        case kCmdReadIdent1:
             fixed(command, "ER0001;");
             return true;
-        case 38:
+        case kCmdReadIdent2:
             fixed(command, "ER0002;");
             return true;
-        case 39: {
+        case kCmdTuneBypass: {
             works.byPassATU = 1;
             const uint32_t word = (works.tuneVal.load() | (1u << 16)) & ~((1u << 18) | (1u << 23));
             works.tuneVal = word;
             format(command, "MT1%08X;", word);
             return true;
         }
-        case 40:
+        case kCmdTuneClear:
             works.byPassATU = 0;
             works.tuneVal = 0;
             works.tuneC = 0;
@@ -174,32 +174,32 @@ bool BuildLinearCommand(Works& works, int number, LinearCommand& command) {
 int AfterLinearCommand(Works& works, int number, const LinearCommand& command) {
     Log& log = *works.sys.log;
     switch (number) {
-        case 11:
+        case kCmdTunerWord:
             works.byPassATU = static_cast<uint8_t>((works.tuneVal.load() >> 16) & 1u);
             break;
-        case 14:
-        case 15:
-        case 16:
-        case 21:
-        case 24:
-        case 28:
-        case 33:
+        case kCmdAttenuator:
+        case kCmdAttenuatorTune:
+        case kCmdAttenuatorMax:
+        case kCmdAnValue:
+        case kCmdProtectionParams:
+        case kCmdFilter:
+        case kCmdGenericModeParams:
             ErrPrintf(log, ">> %s\n", command.text);
             break;
-        case 19:
+        case kCmdOperate:
             works.byPassReq = 0;
             ErrPrintf(log, ">> AB0;\n");
             break;
-        case 20:
+        case kCmdStandby:
             works.byPassReq = 1;
             works.attSel = 4;
             ErrPrintf(log, ">> AB1;\n");
             break;
-        case 30:
-            works.updateFlags.fetch_or(0x04);
+        case kCmdMicroReset:
+            works.updateFlags.fetch_or(kUpdateFlagFwUpdating);
             works.screenState = 0;
             return kLinkParked;
-        case 34:
+        case kCmdReadGeneralSettings:
             ErrPrintf(log, ">>r: %s\n", command.text);
             break;
         default:

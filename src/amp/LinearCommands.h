@@ -2,16 +2,9 @@
 
 #include <cstdint>
 
-struct Works;
+#include "amp/AmpState.h"
 
-// Link states that are not commands: wait for the reply, decode it, and the parked link.
-constexpr int kLinkStatusPoll = 1;
-constexpr int kLinkWaitReply = 2;
-constexpr int kLinkDecode = 3;
-constexpr int kLinkFrequencyPoll = 8;
-constexpr int kLinkTunerWord = 11;
-constexpr int kLinkClearProtections = 13;
-constexpr int kLinkParked = 31;
+struct Works;
 
 // One command text ready for the wire (without its CRC).
 struct LinearCommand {
@@ -21,7 +14,7 @@ struct LinearCommand {
 
 // Builds the text of command state number from the values of this moment; states that send
 // nothing give false. Commands that change the record before they go out (the tuner word
-// commands 27, 39, 40 and the general settings 35) do so here.
+// commands and the general settings) do so here.
 bool BuildLinearCommand(Works& works, int number, LinearCommand& command);
 
 // Attenuator command for steps 0..3: the first digit switches the 3 dB pad, the second the

@@ -5,7 +5,6 @@
 
 namespace {
 
-constexpr int kCommFault = 4;
 constexpr int kCommFaultHoldMs = 2000;
 
 }  // namespace
@@ -42,9 +41,9 @@ void GestRetrayCMD(Works& works) {
     works.retryTotal.fetch_add(1);
     if (works.retryCount > 2) {
         const char line2[] = {'E', 'r', 'r', ' ', a, b, '\0'};
-        SetFaultLine2(works, kCommFault, line2);
+        SetFaultLine2(works, kFaultComm, line2);
         if (works.serTimeoutHold == 0) {
-            AddErrore(works, kCommFault);
+            AddErrore(works, kFaultComm);
             works.serTimeoutHold = kCommFaultHoldMs;
         }
         ErrPrintf(log,
@@ -53,7 +52,7 @@ void GestRetrayCMD(Works& works) {
                   a, b, works.retryTotal.load(), works.retryCount.load(),
                   works.serTimeoutHold.load());
         works.cmdFailCount.fetch_add(1);
-        linearProcessStatus = 1;
+        linearProcessStatus = kLinkStatusPoll;
         works.retryCount = 0;
         return;
     }

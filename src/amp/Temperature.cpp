@@ -26,12 +26,6 @@ static_assert(kThermistorPoints == 34);
 constexpr float kTempLow = -10.0f;
 constexpr float kTempHigh = 80.0f;
 
-constexpr int32_t kCmdAttenuatorMax = 16;  // "AT11;"
-constexpr int32_t kCmdProtectionOff = 17;  // "MP0;"
-constexpr int32_t kCmdProtectionOn = 18;   // "MP1;"
-constexpr int32_t kCmdOperate = 19;        // "AB0;"
-constexpr int32_t kCmdStandby = 20;        // "AB1;"
-
 float clampTemp(float t) {
     return t < kTempLow ? kTempLow : (t > kTempHigh ? kTempHigh : t);
 }

@@ -12,7 +12,7 @@ constexpr const char* kLogFile = "/opt/set/LOGtemp.txt";
 constexpr const char* kLogHeader = ";TX,Temp1,Temp2,FDD,SWR\n";
 
 std::string entry(Works& works, bool alarm) {
-    const bool transmitting = (works.ampStat1.load() & 0x01) != 0;
+    const bool transmitting = (works.ampStat1.load() & kAmpStat1Transmit) != 0;
     const float current = works.rawCurrent.load() / 4096.0f * 14.05f;
     const float supply = CalvTensVadcAmp(works, works.boardData[3].load());
     char values[160];

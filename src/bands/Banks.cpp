@@ -15,8 +15,6 @@ namespace {
 
 constexpr int kBankFileKinds = 4;
 constexpr int kBandFileKind = 3;
-constexpr int kTransceiverLinkFault = 8;
-constexpr int kCmdGeneralSettings = 35;
 
 bool namedBank(int bank) {
     return bank >= 0 && bank <= 19;
@@ -75,7 +73,7 @@ void SetModeWorkIDX(Works& works) {
         works.trxTx = 0;
         if (setup.is(p::SerialLink, '1')) {
             setup.set(p::SerialLink, '0');
-            DeleteErrore(works, kTransceiverLinkFault);
+            DeleteErrore(works, kFaultTrxLink);
         }
         if (mode == 2 && setup.is(p::CatSerialPoll, '0')) {
             setup.set(p::CatSerialPoll, '1');

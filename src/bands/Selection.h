@@ -7,11 +7,6 @@
 
 struct Works;
 
-// Amplifier command numbers the selection queues.
-constexpr int kCmdAntenna = 7, kCmdFrequency = 9, kCmdAttenuator = 14, kCmdOperate = 19,
-              kCmdStandby = 20, kCmdThresholds = 22, kCmdTuneRecall = 27, kCmdFilter = 28,
-              kCmdTuneBypass = 39, kCmdTuneClear = 40;
-
 // confRow while the default thresholds are in force although config rows exist (the
 // frequency was 0), so that row 0 is still sent once the frequency falls in it.
 constexpr int32_t kConfRowDefaults = -2;

@@ -199,12 +199,12 @@ constexpr SetupKey kKeys[] = {
         // Only the enable bit: the other bits belong to a search and the transceiver link.
         [](Works& w, char c) {
             if (digitOf(c) & 1) {
-                w.tuneFlags.fetch_or(0x01);
+                w.tuneFlags.fetch_or(kTuneFlagEnabled);
             } else {
-                w.tuneFlags.fetch_and(static_cast<uint8_t>(~0x01));
+                w.tuneFlags.fetch_and(static_cast<uint8_t>(~kTuneFlagEnabled));
             }
         },
-        [](const Works& w) { return std::string(1, digitChar(w.tuneFlags & 1)); }),
+        [](const Works& w) { return std::string(1, digitChar(w.tuneFlags & kTuneFlagEnabled)); }),
     flag("EnableFFT", p::EnableFFT, "0",
          [](Works& w, char c) { w.setup->set(p::SpectrumSource, c); }),
     wholeFromWorks<&Works::Divide>("Divide", p::Divide, 3, nullptr, {"0", kAtRead}),

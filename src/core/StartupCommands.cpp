@@ -3,11 +3,24 @@
 #include "core/CommandQueue.h"
 #include "core/Works.h"
 
+namespace {
+
+// Before the thresholds: version, identification blocks, protection mode off.
+constexpr LinearCmd kBeforeThresholds[] = {kCmdReadVersion, kCmdReadIdent0, kCmdReadIdent1,
+                                           kCmdReadIdent2, kCmdProtectionOff};
+// After them; the last one's reply arms the micro-reset fault.
+constexpr LinearCmd kAfterThresholds[] = {
+    kCmdAnValue,          kCmdAntenna,           kCmdFreqSensor,          kCmdTunerWord,
+    kCmdProtectionParams, kCmdGenericModeParams, kCmdReadGeneralSettings, kCmdClearProtections,
+    kCmdMicroResetArm};
+
+}  // namespace
+
 void InitMicroCmd(Works& works) {
     ErrPrintf(*works.sys.log, "Init CRT ... \n");
-    for (int32_t command : {0, 36, 37, 38, 17})
+    for (int32_t command : kBeforeThresholds)
         IncPNTIn_CMDLinear(command, works);
     if (works.entries.SearchCambioSoglie_TS != nullptr) works.entries.SearchCambioSoglie_TS(works);
-    for (int32_t command : {21, 7, 12, 11, 24, 33, 34, 13, 32})
+    for (int32_t command : kAfterThresholds)
         IncPNTIn_CMDLinear(command, works);
 }

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "core/Version.h"
+
 struct Platform;
 struct Works;
-
-constexpr const char* kVersionText = "0.048";
 
 // Runs the whole station on a platform: start-up, the wait for the run flag to drop, and the
 // orderly shutdown. Returns the process status, 0.

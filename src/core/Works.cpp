@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "core/SetupKeys.h"
+#include "core/Version.h"
 
 std::atomic<double> TIME_LONG_PRESS{0.5};
 std::atomic<int32_t> number_ofStep_meter_FWD{60};
@@ -27,7 +28,7 @@ void initProcessAndDisplay(Works& works) {
     works.failMsg.clear();
     works.region = 255;
     works.powerModel = 255;
-    std::strncpy(works.swVersion, "0.048", sizeof works.swVersion - 1);
+    std::strncpy(works.swVersion, kVersionText, sizeof works.swVersion - 1);
     std::memset(works.ee0, 0, sizeof works.ee0);
     std::memset(works.ee1, 0, sizeof works.ee1);
     std::memset(works.ampVersion, 0, sizeof works.ampVersion);

@@ -5,17 +5,7 @@
 #include "core/Works.h"
 #include "faults/Faults.h"
 
-// Amplifier command numbers of the reset burst.
 namespace {
-constexpr int32_t kCmdClearProtections = 13;  // "CPFFFF;"
-constexpr int32_t kCmdAttenuator = 14;        // attenuator step in force
-constexpr int32_t kCmdProtectionOff = 17;     // "MP0;"
-constexpr int32_t kCmdOperate = 19;           // "AB0;"
-constexpr int32_t kCmdStandby = 20;           // "AB1;"
-
-constexpr uint8_t kStatHighSwr = 0x02;     // ampStat1
-constexpr uint8_t kProtMicroReset = 0x80;  // ampProt
-
 char hexDigit(unsigned value) {
     return "0123456789ABCDEF"[value & 0x0F];
 }
@@ -33,7 +23,7 @@ int GPIO_Errori(Works& works) {
     ErrPrintf(log, "----------> 2- ERRORI!!\n");
     GestErroreRemote(works);
     // The first temperature alarm stays while the sensor is hot: the key does its own job.
-    if (oldest == 2) return 0;
+    if (oldest == kFaultTemp1High) return 0;
     VerificaEsistonoErrori(works);
     return 1;
 }
@@ -58,11 +48,11 @@ void GestErrore(Works& works) {
 }
 
 void ResetBiasCmd(Works& works) {
-    if (works.ampProt.load() != 0 || (works.ampStat1.load() & kStatHighSwr) != 0) {
+    if (works.ampProt.load() != 0 || (works.ampStat1.load() & kAmpStat1HighSwr) != 0) {
         IncPNTIn_CMDLinear(kCmdClearProtections, works);
         ErrPrintf(*works.sys.log, ">>> ERRORI: RESET Protezione AMPL!\n");
     }
-    if ((works.ampProt.load() & kProtMicroReset) != 0) InitMicroCmd(works);
+    if ((works.ampProt.load() & kAmpProtMicroReset) != 0) InitMicroCmd(works);
     IncPNTIn_CMDLinear(kCmdProtectionOff, works);
     IncPNTIn_CMDLinear(works.byPassAmpl.load() == 1 ? kCmdStandby : kCmdOperate, works);
     IncPNTIn_CMDLinear(kCmdAttenuator, works);
@@ -82,7 +72,7 @@ void GestErroreSerial(Works& works) {
 
 void ClearDisplayError(Works& works) {
     works.faultFlags.fetch_or(kFaultFlagResetSent);
-    for (int code : {12, 13, 14})
+    for (int code : {kFaultTuneTimeout, kFaultTuneSwr, kFaultTuneAborted})
         DeleteErrore(works, code);
     // The status nibble as the character the amplifier sent it.
     ErrPrintf(*works.sys.log, " -->reset protezione %c\n", hexDigit(works.ampStat1.load()));

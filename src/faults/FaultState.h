@@ -13,6 +13,11 @@ struct FaultDef {
 
 constexpr int kFaultCodes = 25;
 
+// Bits of faultFlags.
+constexpr uint8_t kFaultFlagProtection = 0x01;  // a protection fault is active
+constexpr uint8_t kFaultFlagResetSent = 0x02;   // a protection reset was sent
+constexpr uint8_t kFaultFlagTemporary = 0x04;   // temporary warnings are listed
+
 // Fields of the fault manager. faultMut guards faultList, faultCount and faultTab (line 2 of
 // some faults is rewritten while the panel reads it); it is held only inside the fault
 // functions.

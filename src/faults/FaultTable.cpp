@@ -12,7 +12,9 @@ struct FaultText {
     const char* line2;
 };
 
-// One row per code, 0..24. Line 2 of codes 4 and 15 is rewritten at run time.
+// One row per code, 0..24, in the order of FaultCode. Line 2 of codes 4 and 15 is rewritten
+// at run time.
+static_assert(kFaultTemp2Warning == kFaultCodes - 1);
 constexpr FaultText kFaultTexts[kFaultCodes] = {
     {2, "1-High", "temperature"},      // 0: first temperature back below its limit
     {3, "HI SWR", "error"},            // 1

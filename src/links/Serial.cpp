@@ -24,7 +24,6 @@ int nextWaitMs(int emptyMs) {
     return left > 0 && left < kWaitSliceMs ? left : kWaitSliceMs;
 }
 constexpr int kTimeoutHoldMs = 2000;
-constexpr int kTrxLinkFault = 8;
 
 // 115200 baud, 8N1, parity errors ignored, raw; a read waits for one byte.
 SerialSettings serialSettings() {
@@ -41,7 +40,7 @@ SerialSettings serialSettings() {
 // Fault 8 once per hold-off, whichever link set the hold-off.
 void silenceFault(Works& works, int where) {
     if (works.serTimeoutHold != 0) return;
-    AddErrore(works, kTrxLinkFault);
+    AddErrore(works, kFaultTrxLink);
     works.serTimeoutHold = kTimeoutHoldMs;
     ErrPrintf(*works.sys.log, "---------------------------------------TIMEOUT serial %d\n", where);
 }
@@ -60,7 +59,7 @@ bool portFailed(Works& works, SerialPort& port, const std::string& device) {
     ErrPrintf(log, "%s", message);
     works.failMsg.set(message);
     works.failCode = fail_code::Serial;
-    AddErrore(works, kTrxLinkFault);
+    AddErrore(works, kFaultTrxLink);
     port.close();
     works.serFD = -1;
     return false;
@@ -157,36 +156,45 @@ bool decodeCmdParameters(Works& works, SerialPort& port, uint8_t digits[4], uint
     return true;
 }
 
+// Other threads never write to this port: their requests ride on tuneFlags and txTestFlags
+// and go out here, after a frame, so the link talks only while the transceiver streams. A
+// tuner request is a pair of bits: the asker sets the first, and this link swaps it for the
+// second once the command is out (ToRx becomes Settle, Carrier becomes CarrierAsked).
 void SendPendingTrxCommands(Works& works, SerialPort& port) {
     Log& log = *works.sys.log;
     const uint8_t flags = works.tuneFlags;
-    if ((flags & 0x04) != 0) {
+    if ((flags & kTuneFlagToRx) != 0) {
         writeCommand(works, port, "RX;");
         ErrPrintf(log, "SENT ZIB RX;! (0x%x)\n", flags);
-        ChangeBits<uint8_t>(works.tuneFlags, 0x04, 0x08);
+        ChangeBits<uint8_t>(works.tuneFlags, kTuneFlagToRx, kTuneFlagSettle);
     }
-    if ((works.tuneFlags & 0x20) != 0) {
+    if ((works.tuneFlags & kTuneFlagCarrier) != 0) {
         writeCommand(works, port, "TU120;TX2;");
         ErrPrintf(log, "SENT ZIB TX2;! (0x%x)\n", works.tuneFlags.load());
         // One step: the refresh must never see the carrier neither asked nor awaited, or it
         // asks for it a second time.
-        ChangeBits<uint8_t>(works.tuneFlags, 0x20, 0x40);
+        ChangeBits<uint8_t>(works.tuneFlags, kTuneFlagCarrier, kTuneFlagCarrierAsked);
     }
+    // The panel's transmit test: Request is pending, Start tells a start from a stop.
     const uint8_t test = works.txTestFlags;
-    if ((test & 0x01) == 0) return;
-    if ((test & 0x02) == 0) {
+    if ((test & kTxTestFlagRequest) == 0) return;
+    if ((test & kTxTestFlagStart) == 0) {
         writeCommand(works, port, "RX;");
         ErrPrintf(log, "SENT ZIB RX...\n");
+        // Refresh passes in which the end of this transmission starts no automatic tuning.
         works.txTestHold = 30;
-        works.txTestFlags.fetch_and(static_cast<uint8_t>(~0x01));
+        works.txTestFlags.fetch_and(static_cast<uint8_t>(~kTxTestFlagRequest));
         return;
     }
-    const bool b4 = (test & 0x10) != 0;
-    const bool b5 = (test & 0x20) != 0;
-    if (b4 != b5) return;  // the amplifier's bypass handshake is still under way
+    const bool b4 = (test & kTxTestFlagAntennaSwitch) != 0;
+    const bool b5 = (test & kTxTestFlagAntennaDone) != 0;
+    // AntennaSwitch is set when the panel changed the amplifier's AN value for the test and
+    // AntennaDone when the amplifier's reply confirmed it: one without the other means the
+    // change is still on its way, and the start waits for the next frame.
+    if (b4 != b5) return;
     writeCommand(works, port, "TU120;TX2;");
     ErrPrintf(log, "SENT ZIB TX2...\n");
-    works.txTestFlags.fetch_and(static_cast<uint8_t>(~0x01));
+    works.txTestFlags.fetch_and(static_cast<uint8_t>(~kTxTestFlagRequest));
 }
 
 void Serial(Works& works) {

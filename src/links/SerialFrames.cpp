@@ -5,6 +5,9 @@
 
 namespace {
 
+// The transceiver sends a hex digit as 0x30 plus its value, so 10..15 arrive as ':'..'?'
+// rather than 'A'..'F'. Forcing the 0x30 bits on and taking them off again leaves the low
+// four bits: the digit, for every byte from 0x30 to 0x3F.
 int digit(uint8_t b) {
     return (b | 0x30) - 0x30;
 }
@@ -54,6 +57,7 @@ constexpr int kInitSquelch = -1, kInitNr = -1, kInitNb = -1, kInitAtt = -1, kIni
 int DecodeFrameLength(const uint8_t digits[4], char text[5]) {
     for (int i = 0; i < 4; ++i) {
         int c = digits[3 - i];
+        // ':'..'?' (0x3A..0x3F) are 7 below 'A'..'F' in ASCII: raised, they read as hex.
         if (c > '9') c += 7;
         text[i] = static_cast<char>(c);
     }
@@ -141,6 +145,7 @@ void DecodeParameterBody(TrxParams& p, const uint8_t* b, int length, bool isFirs
         level(p.an, (b[20] >> 1) & 3, kInitAn);
         p.s20b0 = sign(b[20], 0, true);
     }
+    // The transceiver sends this byte offset by 211.
     if (length > 21) p.s21 = static_cast<int32_t>(b[21]) - 211;
     if (length > 22) {
         const int volume = b[22] & 0x7F;
@@ -154,23 +159,31 @@ void DecodeParameterBody(TrxParams& p, const uint8_t* b, int length, bool isFirs
     }
     if (length > 25) p.shiftHz = static_cast<int32_t>(nibbles(b + 23, 3));
     if (length > 30) {
+        // Five hex digits are a 20-bit two's complement: from 0x80000 on the offset is
+        // negative, and subtracting 2^20 gives its value.
         const int32_t raw = static_cast<int32_t>(nibbles(b + 26, 5));
         p.offsetHz = raw >= 0x80000 ? raw - 0x100000 : raw;
     }
 }
 
 int SpectrumStart(int32_t mode, int32_t shiftHz, int32_t offsetHz) {
+    // A bin is 187.5 Hz wide, so a hertz is 1 / 187.5 = 0.005333 bin. Products are taken in
+    // double and sums in float on purpose: another rounding can move a start that lies on a
+    // bin edge by one bin.
     constexpr double kBinPerHz = 0.005333;
     float o = 0.0f;
     if (mode == 4) o = static_cast<float>(shiftHz * -kBinPerHz);
     if (mode == 6) o = static_cast<float>(shiftHz * kBinPerHz);
     o = static_cast<float>(o + offsetHz * kBinPerHz);
+    // Unshifted, the window starts at bin 85: the 854 bins the plot shows are then centred in
+    // the 1024 (85 bins left out on either side).
     o = o + 85.0f;
     if (o >= 0.0f) {
         if (o >= static_cast<float>(kSpectrumBins)) return kSpectrumBins;
         return static_cast<int>(o);
     }
     // Below one full turn the window wraps as often as it takes to land inside the bins.
+    // A negative start counts back from the top bin: one turn of 1024 brings it inside.
     const int start = static_cast<int>(o + 1024.0f);
     const int wrapped = start % kSpectrumBins;
     return wrapped < 0 ? wrapped + kSpectrumBins : wrapped;
@@ -185,7 +198,7 @@ void RotateSpectrum(const uint8_t* body, int start, uint8_t out[kSpectrumBins]) 
 void SpectrumToDb(const uint8_t* bytes, int total, float out[854]) {
     int k = 0;
     for (int i = kFftFirstByte; i <= kFftLastByte && i < total; ++i, ++k)
-        out[k] = static_cast<float>(bytes[i]) - 192.0f;
+        out[k] = static_cast<float>(bytes[i]) - 192.0f;  // each byte is dB + 192
     for (; k < 854; ++k)
         out[k] = -192.0f;
 }

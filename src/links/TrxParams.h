@@ -49,9 +49,9 @@ struct TrxParams {
     int32_t volume;
     int32_t volumeAux;
     int32_t volumeSide;
-    int32_t shiftHz;  // moves the spectrum window in mode codes 4 and 6
-    int32_t s21;
-    int32_t offsetHz;  // moves the spectrum window in every mode
+    int32_t shiftHz;   // moves the spectrum window in mode codes 4 and 6
+    int32_t s21;       // byte 21 less the 211 it is sent with
+    int32_t offsetHz;  // signed (20 bits on the wire); moves the spectrum window in every mode
     int32_t s11b5;
     int32_t s11b4;
     int32_t freqDirect;

@@ -44,7 +44,7 @@ void ExitThreadRemote(Works& works) {
     // Each component ends by itself once it sees its flag cleared.
     works.sys.clock->sleepMs(500);
     // Faults of the remote components: audio read, audio write, receiver stream, CAT bridge.
-    for (int code : {9, 10, 5, 20})
+    for (int code : {kFaultAudioRead, kFaultAudioWrite, kFaultRemoteUsb, kFaultRemoteCat})
         DeleteErrore(works, code);
     writeSetup(works);
     works.boardCmd = kBoardRemoteStop;

@@ -20,11 +20,6 @@ namespace {
 constexpr float kUnread = 999.0f;
 constexpr float kMaxStoredSwr = 6.0f;
 
-// Amplifier commands of the search.
-constexpr int kCmdTunerWord = 11, kCmdClearProtections = 13, kCmdAttenuator = 14,
-              kCmdAttenuatorTune = 15, kCmdProtectionOff = 17, kCmdProtectionOn = 18, kCmdAn = 21,
-              kCmdThresholds = 22;
-
 }  // namespace
 
 void Clr_vTuneParam(Works&) {
@@ -86,14 +81,14 @@ void judgeBest(Works& works, int save, bool atReadingLimit) {
         // The reading limit raises its own fault; any other end with readings but no carrier
         // is a search that could not tune.
         if (cnttune > 0 && !atReadingLimit) {
-            AddErrore(works, 18);
+            AddErrore(works, kFaultTuneMaxSwr);
             ErrPrintf(*works.sys.log, "------- ERRORE MAX TUNE (%f)\n", tuneParam.swr);
         }
         restoreWordBeforeSearch(works);
     } else if (best <= kMaxStoredSwr) {
         if (save == 1) InsertTuneToMem(works, works.NumBanco, works.antenna);
     } else {
-        AddErrore(works, 18);
+        AddErrore(works, kFaultTuneMaxSwr);
         ErrPrintf(*works.sys.log, "------- ERRORE MAX TUNE (%f)\n", best);
     }
 }
@@ -138,9 +133,9 @@ bool StartAutotune(Works& works) {
     IncPNTIn_CMDLinear(kCmdProtectionOff, works);
     works.cmdBurst = 1;
     works.tuneState = 1;
-    if (works.ampStat0 & 0x01) {
+    if (works.ampStat0 & kAmpStat0CoaxRxTx) {
         works.anValue = 0;
-        IncPNTIn_CMDLinear(kCmdAn, works);
+        IncPNTIn_CMDLinear(kCmdAnValue, works);
     }
     ErrPrintf(*works.sys.log, "--------- START AUTO TUNE (%x) %i\n", works.tuneFlags.load(),
               works.tuneStep.load());

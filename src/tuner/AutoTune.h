@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <mutex>
 
+#include "tuner/TunerState.h"
+
 struct Works;
 
 // One reading of the search: the SWR and forward power seen with one tuner word.
@@ -29,15 +31,6 @@ extern const char SWRTimeout[5][8];
 // refresh and the link never work on one search at the same time. Recursive: an end can be
 // reached from inside a step.
 extern std::recursive_mutex tuneSearchMut;
-
-// Bits of tuneFlags.
-constexpr uint8_t kTuneFlagEnabled = 0x01;       // automatic tuning enabled
-constexpr uint8_t kTuneFlagAuto = 0x02;          // search started by the transceiver's transmission
-constexpr uint8_t kTuneFlagToRx = 0x04;          // ask the transceiver back to receive
-constexpr uint8_t kTuneFlagSettle = 0x08;        // settling after a search: the tune key is ignored
-constexpr uint8_t kTuneFlagKeyed = 0x10;         // search asked with the key: key the transceiver
-constexpr uint8_t kTuneFlagCarrier = 0x20;       // ask the transceiver for the tuning carrier
-constexpr uint8_t kTuneFlagCarrierAsked = 0x40;  // carrier asked, waiting for transmission
 
 // Below this a reading carries no SWR: there was no forward power.
 constexpr float kTuneNoCarrierSwr = 0.01f;

@@ -11,7 +11,6 @@
 namespace {
 
 constexpr int kLimit = 510;
-constexpr uint8_t kHighSwrTrip = 0x02;  // ampStat1
 
 void setL(Works& works, int l) {
     works.tuneL = l;
@@ -65,7 +64,7 @@ bool sweepDown(Works& works, std::atomic<int32_t>& value, void (*set)(Works&, in
 void readingLimit(Works& works) {
     TuneEnd(works);
     EscAutoTuneAtReadingLimit(works);
-    AddErrore(works, works.SWRescAutoTune == 0 ? 12 : 13);
+    AddErrore(works, works.SWRescAutoTune == 0 ? kFaultTuneTimeout : kFaultTuneSwr);
     AttivaDisattivaProtezione(works, 1);
 }
 
@@ -74,7 +73,7 @@ void readingLimit(Works& works) {
 int TuneStep(Works& works) {
     std::lock_guard lock(tuneSearchMut);
     float swr = works.swr;
-    if (works.ampStat1 & kHighSwrTrip) {
+    if (works.ampStat1 & kAmpStat1HighSwr) {
         swr = 100.0f;
         works.tuneState = 2;
     }

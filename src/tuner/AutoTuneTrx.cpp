@@ -63,7 +63,7 @@ void GestTuneTrx(Works& works) {
     } else if (keyed && !transmits && asked) {  // D2
         if (works.tuneTrxCount > 30) {
             EscAutoTune(works, 0);
-            AddErrore(works, 14);
+            AddErrore(works, kFaultTuneAborted);
             clearFlags(works, kTuneFlagKeyed | kTuneFlagCarrierAsked);
         } else {
             ++works.tuneTrxCount;

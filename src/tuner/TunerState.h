@@ -25,6 +25,15 @@ struct TunerCallOuts {
     void (*SetMainKeyLabel)(Works&, int key, const char* text) = nullptr;
 };
 
+// Bits of tuneFlags.
+constexpr uint8_t kTuneFlagEnabled = 0x01;       // automatic tuning enabled
+constexpr uint8_t kTuneFlagAuto = 0x02;          // search started by the transceiver's transmission
+constexpr uint8_t kTuneFlagToRx = 0x04;          // ask the transceiver back to receive
+constexpr uint8_t kTuneFlagSettle = 0x08;        // settling after a search: the tune key is ignored
+constexpr uint8_t kTuneFlagKeyed = 0x10;         // search asked with the key: key the transceiver
+constexpr uint8_t kTuneFlagCarrier = 0x20;       // ask the transceiver for the tuning carrier
+constexpr uint8_t kTuneFlagCarrierAsked = 0x40;  // carrier asked, waiting for transmission
+
 // Fields of the antenna tuner: the search state and the tuner word in force.
 struct TunerState {
     std::atomic<uint8_t> tuneFlags{0};

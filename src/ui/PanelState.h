@@ -17,6 +17,26 @@ constexpr int32_t ZibReadFFT = 5;  // receiver USB stream
 constexpr int32_t Handled = -1;
 }  // namespace fail_code
 
+// Bits of viewFlags: the page shown over the operating screen (both clear on it).
+constexpr uint8_t kViewFlagStatus = 0x01;       // status information page
+constexpr uint8_t kViewFlagMemoryTable = 0x02;  // memory table page
+
+// Bits of txTestFlags, the transmit test of the manual state.
+constexpr uint8_t kTxTestFlagRequest = 0x01;        // request pending for the transceiver link
+constexpr uint8_t kTxTestFlagStart = 0x02;          // the request starts the test (clear: stops)
+constexpr uint8_t kTxTestFlagAntennaSwitch = 0x10;  // "AN" value switched for the test
+constexpr uint8_t kTxTestFlagAntennaDone = 0x20;    // the amplifier confirmed that switch
+
+// Bits of updateFlags, the update and service switches.
+constexpr uint8_t kUpdateFlagFwArm = 0x01;          // firmware update armed
+constexpr uint8_t kUpdateFlagRemoteService = 0x02;  // remote service armed
+constexpr uint8_t kUpdateFlagFwUpdating = 0x04;     // amplifier reset for its firmware update
+constexpr uint8_t kUpdateFlagUiArm = 0x08;          // panel program update armed
+
+// Bits of hintFlags, the one-line hints of the main screen.
+constexpr uint8_t kHintFlagSecondFunction = 0x01;  // "Entering second function..."
+constexpr uint8_t kHintFlagBypassNotSaved = 0x02;  // "ATU ByPass not saved!"
+
 // Fields of the front panel: screens, menus, meters, refresh and the I/O board.
 struct PanelState {
     std::atomic<uint8_t> reloadImg{0};

@@ -154,8 +154,8 @@ TEST_F(Decoding, Fault15TellsTheHighestCauseAndBandWarningIsFault19) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.prot);
-        DeleteErrore(w, 15);
-        DeleteErrore(w, 19);
+        DeleteErrore(w, kFaultAmpProtection);
+        DeleteErrore(w, kFaultBandStandby);
         Status s;
         s.prot = c.prot;
         decode(w, statusReply(s));
@@ -163,12 +163,12 @@ TEST_F(Decoding, Fault15TellsTheHighestCauseAndBandWarningIsFault19) {
         if (c.cause != nullptr) {
             EXPECT_EQ(line2(15), c.cause);
         } else {
-            EXPECT_EQ(ExistError(w, 15), 0);
+            EXPECT_EQ(ExistError(w, kFaultAmpProtection), 0);
         }
     }
     // The causes gone: fault 15 goes too.
     decode(w, statusReply(Status{}));
-    EXPECT_EQ(ExistError(w, 15), 0);
+    EXPECT_EQ(ExistError(w, kFaultAmpProtection), 0);
 }
 
 TEST_F(Decoding, NoFaultBeforeTheFirstClearProtectionsReply) {
@@ -176,11 +176,11 @@ TEST_F(Decoding, NoFaultBeforeTheFirstClearProtectionsReply) {
     Status s;
     s.stat1 = '2';  // high SWR trip
     decode(w, statusReply(s));
-    EXPECT_EQ(ExistError(w, 1), 0);
+    EXPECT_EQ(ExistError(w, kFaultHighSwr), 0);
     decode(w, "CPFFFF;");
     EXPECT_EQ(w.faultMute & 1, 0);
     decode(w, statusReply(s));
-    EXPECT_EQ(ExistError(w, 1), 1);
+    EXPECT_EQ(ExistError(w, kFaultHighSwr), 1);
 }
 
 TEST_F(Decoding, MicroResetAndInputPowerFaults) {
@@ -188,14 +188,14 @@ TEST_F(Decoding, MicroResetAndInputPowerFaults) {
     s.prot = "02";  // bit 5: input power
     w.anValue = 1;
     decode(w, statusReply(s));
-    EXPECT_EQ(ExistError(w, 3), 1);
+    EXPECT_EQ(ExistError(w, kFaultPwrIn), 1);
     s.prot = "08";  // bit 7: micro reset, armed only after "MR0;" was answered
     decode(w, statusReply(s));
-    EXPECT_EQ(ExistError(w, 16), 0);
+    EXPECT_EQ(ExistError(w, kFaultMicroReset), 0);
     decode(w, "MR0;");
     EXPECT_EQ(w.mrAck, 1);
     decode(w, statusReply(s));
-    EXPECT_EQ(ExistError(w, 16), 1);
+    EXPECT_EQ(ExistError(w, kFaultMicroReset), 1);
 }
 
 TEST_F(Decoding, IdentificationBlocksAndThe120WattModel) {
@@ -255,7 +255,7 @@ TEST_F(Decoding, ShortOrRefusedOrUnknownRepliesGoToTheRetries) {
     int retries = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.reply);
-        w.lastCmdState = 36;
+        w.lastCmdState = kCmdReadIdent0;
         w.retryCount = 0;
         w.ampStat1 = 0x5;
         decode(w, c.reply);
@@ -289,8 +289,8 @@ TEST_F(Decoding, StatusWithoutItsPeakFieldIsDecodedWithoutThePeak) {
         EXPECT_EQ(w.retryTotal, 0);
         EXPECT_EQ(w.ampStat1, 0x2);
         EXPECT_EQ(w.ampProt, 0x02);
-        EXPECT_EQ(ExistError(w, 1), 1);
-        EXPECT_EQ(ExistError(w, 15), 1);
+        EXPECT_EQ(ExistError(w, kFaultHighSwr), 1);
+        EXPECT_EQ(ExistError(w, kFaultAmpProtection), 1);
         EXPECT_NE(w.temp1, temperatureBefore);
         EXPECT_FLOAT_EQ(w.pwrPeak, peak);
     }
@@ -300,16 +300,16 @@ TEST_F(Decoding, StatusServesTheQueueOrTheTuningSteps) {
     const std::string st = statusReply(Status{});
     decode(w, st);
     EXPECT_EQ(linearProcessStatus, kLinkFrequencyPoll);
-    IncPNTIn_CMDLinear(21, w);
+    IncPNTIn_CMDLinear(kCmdAnValue, w);
     decode(w, st);
     EXPECT_EQ(linearProcessStatus, 21);
     EXPECT_TRUE(CmdQueueEmpty(w));
     w.tuneState = 2;
     decode(w, st);
-    EXPECT_EQ(linearProcessStatus, kLinkClearProtections);
+    EXPECT_EQ(linearProcessStatus, kCmdClearProtections);
     EXPECT_EQ(w.tuneState, 1);
     decode(w, st);
-    EXPECT_EQ(linearProcessStatus, kLinkTunerWord);
+    EXPECT_EQ(linearProcessStatus, kCmdTunerWord);
     w.tuneState = 3;
     decode(w, st);
     EXPECT_EQ(linearProcessStatus, kLinkStatusPoll);
@@ -324,7 +324,7 @@ TEST_F(Decoding, StandbyAndPadsFollowTheAmplifierWhileTheLinkLostCommands) {
     s.stat1 = '8';  // standby
     decode(w, statusReply(s));
     EXPECT_EQ(w.byPassAmpl, 0);  // commanded to operate: not taken over
-    AddErrore(w, 4);
+    AddErrore(w, kFaultComm);
     decode(w, statusReply(s));
     EXPECT_EQ(w.byPassAmpl, 1);
     EXPECT_EQ(w.Attenuator, 3);
@@ -345,10 +345,10 @@ TEST_F(Decoding, OtherRepliesIntoTheRecord) {
     EXPECT_EQ(w.ampFreq, 14070123);  // eleven digits beyond 32 bits are no frequency
     decode(w, "SA3;");
     EXPECT_EQ(w.antenna, 2);
-    w.txTestFlags = 0x10;
+    w.txTestFlags = kTxTestFlagAntennaSwitch;
     decode(w, "AN1;");
     EXPECT_EQ(w.anValue, 1);
-    EXPECT_EQ(w.txTestFlags, 0x30);
+    EXPECT_EQ(w.txTestFlags, kTxTestFlagAntennaSwitch | kTxTestFlagAntennaDone);
     decode(w, "AB1;");
     EXPECT_EQ(w.byPassAmpl, 1);
     decode(w, "AB0;");

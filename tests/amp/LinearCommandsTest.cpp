@@ -92,7 +92,7 @@ TEST(LinearCommands, AfterSendingStandbyAndMicroReset) {
     w.screenState = 5;
     BuildLinearCommand(w, 30, command);
     EXPECT_EQ(AfterLinearCommand(w, 30, command), kLinkParked);
-    EXPECT_EQ(w.updateFlags & 0x04, 0x04);
+    EXPECT_EQ(w.updateFlags & kUpdateFlagFwUpdating, kUpdateFlagFwUpdating);
     EXPECT_EQ(w.screenState, 0);
 }
 

@@ -88,7 +88,7 @@ TEST(LinkReceive, RunawayReplyRestartsTheBufferAndSilenceEndsInARetry) {
     Line line;
     ASSERT_TRUE(line.open());
     LinkReply reply;
-    w.lastCmdState = 8;
+    w.lastCmdState = kLinkFrequencyPoll;
     linearProcessStatus = kLinkWaitReply;
     counterrortimeout = 0;
     line.send(std::string(510, 'x'));

@@ -114,7 +114,7 @@ TEST(Link, RefusedCommandIsSentFourTimesThenFault4NamesItsLetters) {
     LinkBench bench;
     Works& w = bench.works();
     w.faultMute = 0;
-    IncPNTIn_CMDLinear(19, w);
+    IncPNTIn_CMDLinear(kCmdOperate, w);
     bench.amp().refuse("AB", 4);
     ASSERT_TRUE(bench.start());
     ASSERT_TRUE(LinkBench::waitFor([&] { return w.cmdFailCount >= 1; }));
@@ -122,7 +122,7 @@ TEST(Link, RefusedCommandIsSentFourTimesThenFault4NamesItsLetters) {
     bench.stop();
     const std::vector<std::string> expected = {"ST;", "AB0;", "AB0;", "AB0;", "AB0;", "ST;", "FM;"};
     EXPECT_EQ(firstN(bench.amp().commands(), expected.size()), expected);
-    EXPECT_EQ(ExistError(w, 4), 1);
+    EXPECT_EQ(ExistError(w, kFaultComm), 1);
     EXPECT_STREQ(CopyFaultList(w).defs[0].line2, "Err AB");
     EXPECT_EQ(w.serTimeoutHold, 2000);
     EXPECT_EQ(w.retryTotal, 4);
@@ -142,15 +142,15 @@ TEST(Link, SilentAmplifierRaisesFault4OncePerHoldOff) {
     // Two commands given up inside one hold-off: counted twice, raised once.
     ASSERT_TRUE(LinkBench::waitFor([&] { return w.cmdFailCount >= 2; }));
     EXPECT_EQ(countProgress(bench.log(), "Add: N: 1 err:4\n"), 1);
-    EXPECT_EQ(ExistError(w, 4), 1);
+    EXPECT_EQ(ExistError(w, kFaultComm), 1);
     // The hold-off over and the fault cleared from the panel: the next give-up raises it again.
-    DeleteErrore(w, 4);
+    DeleteErrore(w, kFaultComm);
     w.serTimeoutHold = 0;
     const int failed = w.cmdFailCount;
     ASSERT_TRUE(LinkBench::waitFor([&] { return w.cmdFailCount > failed; }));
     bench.stop();
     EXPECT_EQ(countProgress(bench.log(), "Add: N: 1 err:4\n"), 2);
-    EXPECT_EQ(ExistError(w, 4), 1);
+    EXPECT_EQ(ExistError(w, kFaultComm), 1);
     EXPECT_STREQ(CopyFaultList(w).defs[0].line2, "Err ST");
     // Four sends of the status poll per give-up, nothing else.
     const auto sent = bench.amp().commands();
@@ -162,8 +162,8 @@ TEST(Link, SilentAmplifierRaisesFault4OncePerHoldOff) {
 TEST(Link, AfterMicroResetCommandNothingMoreIsSent) {
     LinkBench bench;
     Works& w = bench.works();
-    IncPNTIn_CMDLinear(30, w);
-    IncPNTIn_CMDLinear(19, w);
+    IncPNTIn_CMDLinear(kCmdMicroReset, w);
+    IncPNTIn_CMDLinear(kCmdOperate, w);
     ASSERT_TRUE(bench.start());
     ASSERT_TRUE(bench.amp().waitForCommands(2, 10000));
     ASSERT_TRUE(LinkBench::waitFor([] { return linearProcessStatus == kLinkParked; }));
@@ -172,7 +172,7 @@ TEST(Link, AfterMicroResetCommandNothingMoreIsSent) {
     bench.stop();
     EXPECT_EQ(bench.amp().frames().size(), 2u);
     EXPECT_EQ(bench.amp().commands(), (std::vector<std::string>{"ST;", "MR1;"}));
-    EXPECT_EQ(w.updateFlags & 0x04, 0x04);
+    EXPECT_EQ(w.updateFlags & kUpdateFlagFwUpdating, kUpdateFlagFwUpdating);
     EXPECT_EQ(w.screenState, 0);
 }
 
@@ -208,7 +208,7 @@ TEST(Link, ReadingsFollowTheSimulatedAmplifier) {
     Works& w = bench.works();
     bench.amp().setLoadSwr(2.0f);
     bench.amp().transmit(2.0f);
-    IncPNTIn_CMDLinear(19, w);  // operate
+    IncPNTIn_CMDLinear(kCmdOperate, w);
     ASSERT_TRUE(bench.start());
     ASSERT_TRUE(LinkBench::waitFor([&] { return w.fwd > 20.0f; }));
     ASSERT_TRUE(LinkBench::waitFor([&] { return w.swr > 1.9f; }));

@@ -83,16 +83,16 @@ TEST_F(Banks, InterfaceModeSetsTheLinkFlagsAndQueuesTheGeneralSettings) {
     InitFaultTable(works);
     works.faultMute = 0;
     for (const auto& c : cases) {
-        AddErrore(works, 8);
+        AddErrore(works, kFaultTrxLink);
         works.setup->set(p::SerialLink, c.serialBefore);
         works.setup->set(p::CatSerialPoll, c.catBefore);
         works.ModeWorkIdx = c.mode;
         SetModeWorkIDX(works);
         EXPECT_EQ(works.setup->at(p::SerialLink), c.serialAfter) << c.mode;
         EXPECT_EQ(works.setup->at(p::CatSerialPoll), c.catAfter) << c.mode;
-        EXPECT_EQ(ExistError(works, 8), c.faultCleared ? 0 : 1) << c.mode;
+        EXPECT_EQ(ExistError(works, kFaultTrxLink), c.faultCleared ? 0 : 1) << c.mode;
         EXPECT_EQ(queued(), std::vector<int32_t>{35});
-        DeleteErrore(works, 8);
+        DeleteErrore(works, kFaultTrxLink);
     }
 }
 

@@ -205,7 +205,7 @@ TEST(InitGlobalVar, WritesTheDefaults) {
 TEST(InitGlobalVar, LeavesQueueFaultsPointersAndLinkStateAlone) {
     TestStation station;
     Works& w = station.works();
-    IncPNTIn_CMDLinear(17, w);
+    IncPNTIn_CMDLinear(kCmdProtectionOff, w);
     w.faultCount = 2;
     w.faultList[0] = 4;
     w.mrAck = 1;

@@ -150,7 +150,7 @@ const LineCase kLineCases[] = {
     {"MultiplierSetsTheAudioFrames", "Multiplier: 3\nAutoTuneMode: 1\nBTN_longpress_Time: 8\n",
      [](Works& w) {
          EXPECT_EQ(w.audioFrames, 720);
-         EXPECT_EQ(w.tuneFlags, 1);
+         EXPECT_EQ(w.tuneFlags, kTuneFlagEnabled);
          EXPECT_DOUBLE_EQ(TIME_LONG_PRESS, 0.8);
      },
      "BTN_longpress_Time", "BTN_longpress_Time: 8"},
@@ -279,7 +279,7 @@ void setLiveState(Works& w) {
     w.ModeWorkIdx = 1;
     w.byPassAmpl = 0;
     w.tuneVal = 0x800123;
-    w.tuneFlags = 0x21;  // a search's bit and the AutoTuneMode bit
+    w.tuneFlags = kTuneFlagCarrier | kTuneFlagEnabled;  // a search's bit and the AutoTuneMode bit
     w.tsPwin = 1189;
     w.tsFwd = 3656;
     w.tsRefl = 2101;
@@ -299,7 +299,7 @@ void expectLiveStateKept(Works& w) {
     EXPECT_EQ(w.ModeWorkIdx, 1);
     EXPECT_EQ(w.byPassAmpl, 0);
     EXPECT_EQ(w.tuneVal, 0x800123u);
-    EXPECT_EQ(w.tuneFlags & 0x20, 0x20);
+    EXPECT_EQ(w.tuneFlags & kTuneFlagCarrier, kTuneFlagCarrier);
     EXPECT_EQ(w.tsPwin, 1189);
     EXPECT_EQ(w.tsFwd, 3656);
     EXPECT_EQ(w.tsRefl, 2101);
@@ -321,7 +321,7 @@ TEST_F(SetupFile, ReadAtRunTimeRestoresSettingsButNoLiveState) {
     expectLiveStateKept(works);
     EXPECT_FLOAT_EQ(works.MaxTemperature, 65.5f);
     EXPECT_EQ(works.PSpar2, 1000);  // a key the file lacks takes its default
-    EXPECT_EQ(works.tuneFlags & 1, 0);
+    EXPECT_EQ(works.tuneFlags & kTuneFlagEnabled, 0);
 }
 
 TEST_F(SetupFile, ReadAtStartUpStartsFromEveryDefault) {

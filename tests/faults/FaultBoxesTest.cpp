@@ -93,7 +93,7 @@ TEST_F(FaultBoxes, NothingWhileAPageIsShownOrTheListIsEmpty) {
     DrawError(works);
     EXPECT_EQ(station.drawCopy(), empty);
     list({1});
-    works.viewFlags = 2;
+    works.viewFlags = kViewFlagMemoryTable;
     DrawError(works);
     EXPECT_EQ(station.drawCopy(), empty);
 }

@@ -45,8 +45,8 @@ TEST_F(FaultList, TemperatureFaultsNameTheirOwnSensor) {
 }
 
 TEST_F(FaultList, SameCodeTwiceIsListedAndLoggedOnce) {
-    AddErrore(works, 1);
-    AddErrore(works, 1);
+    AddErrore(works, kFaultHighSwr);
+    AddErrore(works, kFaultHighSwr);
     EXPECT_EQ(listed(), std::vector<int>({1}));
     EXPECT_EQ(progressCount("Add: N: 1 err:1\n"), 1u);
     EXPECT_EQ(progressCount(" -->set protezione 0x1\n"), 1u);
@@ -55,16 +55,16 @@ TEST_F(FaultList, SameCodeTwiceIsListedAndLoggedOnce) {
 
 TEST_F(FaultList, NothingIsAddedWhileMuted) {
     works.faultMute = 1;
-    AddErrore(works, 1);
-    AddErrore(works, 4);
+    AddErrore(works, kFaultHighSwr);
+    AddErrore(works, kFaultComm);
     EXPECT_EQ(ExistAnError(works), -1);
     EXPECT_EQ(works.faultFlags.load(), 0);
     EXPECT_TRUE(station.log().progressTexts().empty());
 }
 
 TEST_F(FaultList, FlagBitsRaiseProtectionAndTemporaryOnce) {
-    AddErrore(works, 19);  // band warning: protection and temporary
-    AddErrore(works, 4);   // temporary only: its bit is already set
+    AddErrore(works, kFaultBandStandby);  // band warning: protection and temporary
+    AddErrore(works, kFaultComm);         // temporary only: its bit is already set
     EXPECT_EQ(works.faultFlags.load(), kFaultFlagProtection | kFaultFlagTemporary);
     const auto lines = station.log().progressTexts();
     const std::vector<std::string> expected = {"Add: N: 1 err:19\n", " -->set protezione 0x1\n",
@@ -77,13 +77,13 @@ TEST_F(FaultList, SevenFaultsKeepTheirOrderAndTheOldestCounts) {
         AddErrore(works, code);
     EXPECT_EQ(listed().size(), 7u);
     EXPECT_EQ(ExistAnError(works), 9);
-    DeleteErrore(works, 4);
-    DeleteErrore(works, 4);  // no longer listed: nothing, no line
+    DeleteErrore(works, kFaultComm);
+    DeleteErrore(works, kFaultComm);  // no longer listed: nothing, no line
     EXPECT_EQ(listed(), std::vector<int>({9, 1, 5, 12, 20, 16}));
     EXPECT_EQ(progressCount("Del ERROR: N: 6 err:4\n"), 1u);
-    EXPECT_EQ(ExistError(works, 4), 0);
-    EXPECT_EQ(ExistError(works, 16), 1);
-    DeleteErrore(works, 9);
+    EXPECT_EQ(ExistError(works, kFaultComm), 0);
+    EXPECT_EQ(ExistError(works, kFaultMicroReset), 1);
+    DeleteErrore(works, kFaultAudioRead);
     EXPECT_EQ(ExistAnError(works), 1);
 }
 
@@ -102,11 +102,12 @@ TEST_F(FaultList, TemporaryWarningsGoAndTheOthersStayInOrder) {
 }
 
 TEST_F(FaultList, LineTwoIsRewrittenWholeWhileAnotherThreadReadsIt) {
-    AddErrore(works, 4);
+    AddErrore(works, kFaultComm);
     std::atomic<bool> done{false};
     std::thread writer([&] {
         for (int i = 0; i < 2000; ++i)
-            SetFaultLine2(works, 4, (i % 2) != 0 ? "Err ST" : "a much longer text than that");
+            SetFaultLine2(works, kFaultComm,
+                          (i % 2) != 0 ? "Err ST" : "a much longer text than that");
         done = true;
     });
     int torn = 0;
@@ -117,8 +118,9 @@ TEST_F(FaultList, LineTwoIsRewrittenWholeWhileAnotherThreadReadsIt) {
     }
     writer.join();
     EXPECT_EQ(torn, 0);
-    SetFaultLine2(works, 15, "a text longer than the twenty-nine characters of a line");
-    AddErrore(works, 15);
+    SetFaultLine2(works, kFaultAmpProtection,
+                  "a text longer than the twenty-nine characters of a line");
+    AddErrore(works, kFaultAmpProtection);
     const FaultListCopy copy = CopyFaultList(works);
     EXPECT_EQ(std::strlen(copy.defs[1].line2), 29u);
 }

@@ -40,9 +40,9 @@ class FaultKey : public ::testing::Test {
 };
 
 TEST_F(FaultKey, ProtectionIsResetBeforeTemporaryWarnings) {
-    AddErrore(works, 4);    // temporary
-    AddErrore(works, 1);    // protection
-    works.ampStat1 = 0x02;  // high SWR trip
+    AddErrore(works, kFaultComm);     // temporary
+    AddErrore(works, kFaultHighSwr);  // protection
+    works.ampStat1 = 0x02;            // high SWR trip
     EXPECT_EQ(GPIO_Errori(works), 1);
     EXPECT_EQ(queued(), std::vector<int>({13, 17, 19, 14}));
     EXPECT_EQ(works.cmdBurst.load(), 1);
@@ -60,7 +60,7 @@ TEST_F(FaultKey, ProtectionIsResetBeforeTemporaryWarnings) {
 }
 
 TEST_F(FaultKey, OnlyTheFirstTemperatureAlarmLeavesTheKeyItsNormalAction) {
-    AddErrore(works, 2);
+    AddErrore(works, kFaultTemp1High);
     EXPECT_EQ(works.faultFlags.load(), 0);
     EXPECT_EQ(GPIO_Errori(works), 0);
     EXPECT_EQ(listed(), std::vector<int>({2}));

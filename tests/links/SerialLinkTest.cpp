@@ -80,7 +80,7 @@ TEST(SerialLink, SilenceRaisesTheFaultOncePerHoldOffAndTheLinkRecovers) {
     ASSERT_TRUE(bench.startSerial());
     const std::string line = "---------------------------------------TIMEOUT serial 1\n";
     ASSERT_TRUE(TrxBench::waitFor([&] { return bench.progressCount(line) == 1; }));
-    EXPECT_EQ(ExistError(bench.works(), 8), 1);
+    EXPECT_EQ(ExistError(bench.works(), kFaultTrxLink), 1);
     // Nobody counts the hold-off down here: however long the silence, no second report.
     const int64_t since = bench.virtualClock()->monotonicMs();
     ASSERT_TRUE(
@@ -126,7 +126,7 @@ TEST(SerialLink, TunerCommandsGoOutAfterAFrame) {
     TrxBench bench;
     ASSERT_TRUE(bench.startSerial());
     Works& works = bench.works();
-    works.tuneFlags = 0x04 | 0x20 | 0x01;
+    works.tuneFlags = kTuneFlagToRx | kTuneFlagCarrier | kTuneFlagEnabled;
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_TRUE(bench.trx().commands().empty());  // the link only talks after a frame
 
@@ -134,8 +134,10 @@ TEST(SerialLink, TunerCommandsGoOutAfterAFrame) {
     ASSERT_TRUE(TrxBench::waitFor([&] { return bench.trx().commands().size() == 3; }));
     EXPECT_EQ(bench.trx().commands(), (std::vector<std::string>{"RX;", "TU120;", "TX2;"}));
     // The link moves the flags on once its write returns, which may be after the peer has read.
-    EXPECT_TRUE(TrxBench::waitFor([&] { return works.tuneFlags == (0x08 | 0x40 | 0x01); }))
-        << "tuneFlags 0x" << std::hex << works.tuneFlags.load();
+    EXPECT_TRUE(TrxBench::waitFor([&] {
+        return works.tuneFlags == (kTuneFlagSettle | kTuneFlagCarrierAsked | kTuneFlagEnabled);
+    })) << "tuneFlags 0x"
+        << std::hex << works.tuneFlags.load();
     EXPECT_TRUE(bench.log().hasProgress("SENT ZIB RX;! (0x25)\n"));
 }
 
@@ -152,22 +154,25 @@ TEST(SerialLink, TransmitTestRequests) {
         return TrxBench::waitFor([&] { return bench.params().freqActive == last; });
     };
 
-    works.txTestFlags = 0x01;  // stop
+    works.txTestFlags = kTxTestFlagRequest;  // stop
     ASSERT_TRUE(twoFrames());
     ASSERT_TRUE(TrxBench::waitFor([&] { return !bench.trx().commands().empty(); }));
     EXPECT_EQ(bench.trx().commands(), std::vector<std::string>{"RX;"});
     EXPECT_EQ(works.txTestHold.load(), 30);
     EXPECT_EQ(works.txTestFlags.load(), 0);
 
-    works.txTestFlags = 0x01 | 0x02 | 0x10;  // start while the bypass handshake runs
+    // Start while the bypass handshake runs.
+    works.txTestFlags = kTxTestFlagRequest | kTxTestFlagStart | kTxTestFlagAntennaSwitch;
     ASSERT_TRUE(twoFrames());
     EXPECT_EQ(bench.trx().commands().size(), 1u);
-    EXPECT_EQ(works.txTestFlags.load(), 0x01 | 0x02 | 0x10);
-    works.txTestFlags.fetch_or(0x20);  // the amplifier answered
+    EXPECT_EQ(works.txTestFlags.load(),
+              kTxTestFlagRequest | kTxTestFlagStart | kTxTestFlagAntennaSwitch);
+    works.txTestFlags.fetch_or(kTxTestFlagAntennaDone);  // the amplifier answered
     ASSERT_TRUE(twoFrames());
     ASSERT_TRUE(TrxBench::waitFor([&] { return bench.trx().commands().size() == 3; }));
     EXPECT_EQ(bench.trx().commands()[1], "TU120;");
-    EXPECT_EQ(works.txTestFlags.load(), 0x02 | 0x10 | 0x20);
+    EXPECT_EQ(works.txTestFlags.load(),
+              kTxTestFlagStart | kTxTestFlagAntennaSwitch | kTxTestFlagAntennaDone);
 }
 
 // A missing transceiver cable ends the link alone: the unit keeps running and protecting the
@@ -183,7 +188,7 @@ TEST(SerialLink, PortThatCannotBeOpenedOffersARestartAndKeepsTheUnitRunning) {
     EXPECT_TRUE(bench.log().hasSystem(kLogError, "Unable to open device /dev/ttyUSB9"));
     EXPECT_TRUE(bench.log().hasProgress("Serial: Unable to open device /dev/ttyUSB9\n"));
     EXPECT_EQ(bench.works().failMsg.get(), "Serial: Unable to open device /dev/ttyUSB9\n");
-    EXPECT_EQ(ExistError(bench.works(), 8), 1);
+    EXPECT_EQ(ExistError(bench.works(), kFaultTrxLink), 1);
     EXPECT_EQ(bench.works().serFD.load(), -1);
 }
 
@@ -201,15 +206,16 @@ TEST(SerialLink, TuningCarrierKeysTheTransceiverAndRxEndsIt) {
     Works& works = bench.works();
     ASSERT_TRUE(TrxBench::waitFor([&] { return bench.params().freqActive == 14'200'000; }));
 
-    works.tuneFlags.fetch_or(0x20);
+    works.tuneFlags.fetch_or(kTuneFlagCarrier);
     ASSERT_TRUE(TrxBench::waitFor([&] { return bench.params().tx == 1; }));
     EXPECT_GT(drive.load(), 0.0f);
-    EXPECT_EQ(works.tuneFlags.load() & 0x60, 0x40);
+    EXPECT_EQ(works.tuneFlags.load() & (kTuneFlagCarrier | kTuneFlagCarrierAsked),
+              kTuneFlagCarrierAsked);
 
-    works.tuneFlags.fetch_or(0x04);
+    works.tuneFlags.fetch_or(kTuneFlagToRx);
     ASSERT_TRUE(TrxBench::waitFor([&] { return bench.params().tx == 0; }));
     EXPECT_EQ(drive.load(), 0.0f);
-    EXPECT_EQ(works.tuneFlags.load() & 0x0C, 0x08);
+    EXPECT_EQ(works.tuneFlags.load() & (kTuneFlagToRx | kTuneFlagSettle), kTuneFlagSettle);
 }
 
 }  // namespace

@@ -153,7 +153,7 @@ TEST_F(AutoTune, TheSweepsVisitBothNetworksAndEndOnTheBestWord) {
     EXPECT_EQ(works.tuneC, 40);
     const std::string memory = station.readFile("/opt/set/atu_ant1_b1.txt");
     EXPECT_EQ(memory, "3117 14070000 1 1 20 40\n");
-    EXPECT_EQ(ExistError(works, 18), 0);
+    EXPECT_EQ(ExistError(works, kFaultTuneMaxSwr), 0);
 }
 
 struct LimitCase {
@@ -191,7 +191,7 @@ TEST_F(AutoTune, TheReadingLimitCountsReadingsOnlyAndRaisesItsFault) {
         reading(c.swr);  // finds 101 recorded readings: ends instead of stepping
         EXPECT_EQ(works.tuneState, 0);
         EXPECT_EQ(ExistError(works, c.fault), 1);
-        EXPECT_EQ(ExistError(works, 18), c.maxSwr ? 1 : 0);
+        EXPECT_EQ(ExistError(works, kFaultTuneMaxSwr), c.maxSwr ? 1 : 0);
         EXPECT_FALSE(stored());
         // The best (the earliest of equal readings: C 0, L 0) is back in force.
         EXPECT_EQ(works.tuneVal, kTuneModeCL);
@@ -209,13 +209,13 @@ struct SaveCase {
 TEST_F(AutoTune, AnEndAtSixStoresAndAboveSixRaisesMaxSwr) {
     for (const SaveCase c : {SaveCase{6.0f, true}, SaveCase{6.01f, false}}) {
         SCOPED_TRACE(c.swr);
-        DeleteErrore(works, 18);
+        DeleteErrore(works, kFaultTuneMaxSwr);
         startToFirstReading();
         works.tuneStep = 12;  // the last reading of the sweeps
         reading(c.swr);
         EXPECT_EQ(works.tuneState, 0);
         EXPECT_EQ(stored(), c.stored);
-        EXPECT_EQ(ExistError(works, 18), c.stored ? 0 : 1);
+        EXPECT_EQ(ExistError(works, kFaultTuneMaxSwr), c.stored ? 0 : 1);
         EXPECT_EQ(station.log().hasProgress("------- ERRORE MAX TUNE (6.010000)\n"), !c.stored);
         EXPECT_EQ(drain(), (std::vector<int32_t>{14, 22}));
         EXPECT_EQ(works.confRow, -1);
@@ -240,7 +240,7 @@ TEST_F(AutoTune, TheEndJudgesTheBestReadingAndWithoutCarrierPutsTheWordBack) {
     };
     for (const BestEndCase& c : cases) {
         SCOPED_TRACE(c.name);
-        DeleteErrore(works, 18);
+        DeleteErrore(works, kFaultTuneMaxSwr);
         works.tuneVal = 0x48032;  // C 5, L 5, inductor first
         startToFirstReading();
         works.tuneStep = 11;
@@ -249,7 +249,7 @@ TEST_F(AutoTune, TheEndJudgesTheBestReadingAndWithoutCarrierPutsTheWordBack) {
         reading(c.step12);
         EXPECT_EQ(works.tuneState, 0);
         EXPECT_EQ(stored(), c.stored);
-        EXPECT_EQ(ExistError(works, 18), c.maxSwr ? 1 : 0);
+        EXPECT_EQ(ExistError(works, kFaultTuneMaxSwr), c.maxSwr ? 1 : 0);
         EXPECT_EQ(works.tuneVal == 0x48032u, c.wordBefore);
         const auto sent = drain();
         // The amplifier gets the word back too.
@@ -266,8 +266,8 @@ TEST_F(AutoTune, TheReadingLimitWithoutCarrierRaisesOnlyItsOwnFault) {
     for (int i = 0; i < 102; ++i)
         reading(0.0f);
     EXPECT_EQ(works.tuneState, 0);
-    EXPECT_EQ(ExistError(works, 13), 1);
-    EXPECT_EQ(ExistError(works, 18), 0);
+    EXPECT_EQ(ExistError(works, kFaultTuneSwr), 1);
+    EXPECT_EQ(ExistError(works, kFaultTuneMaxSwr), 0);
     EXPECT_FALSE(stored());
     EXPECT_EQ(works.tuneVal, 0x48032u);
 }
@@ -372,7 +372,7 @@ TEST_F(AutoTune, TheTuneKeyDuringASearchEndsItWithoutStoringAndSendsTheTransceiv
     // The attenuator back to Attenuator, the thresholds of before the search.
     EXPECT_EQ(drain(), (std::vector<int32_t>{14, 22}));
     EXPECT_TRUE(works.tuneFlags & kTuneFlagToRx);
-    EXPECT_EQ(ExistError(works, 18), 0);
+    EXPECT_EQ(ExistError(works, kFaultTuneMaxSwr), 0);
 }
 
 // --- The transceiver handshake. ---
@@ -414,9 +414,9 @@ TEST_F(AutoTune, AKeyedSearchAsksForTheCarrierAndGivesUpAfterThirtyOnePasses) {
     EXPECT_EQ(works.tuneState, 1);
     GestTuneTrx(works);
     EXPECT_EQ(works.tuneState, 0);
-    EXPECT_EQ(ExistError(works, 14), 1);
+    EXPECT_EQ(ExistError(works, kFaultTuneAborted), 1);
     EXPECT_EQ(works.tuneFlags & (kTuneFlagKeyed | kTuneFlagCarrierAsked), 0);
-    EXPECT_EQ(ExistError(works, 18), 0);  // it never had a reading
+    EXPECT_EQ(ExistError(works, kFaultTuneMaxSwr), 0);  // it never had a reading
 }
 
 TEST_F(AutoTune, AfterASearchTheFlagsSettleBeforeAnotherCanStart) {

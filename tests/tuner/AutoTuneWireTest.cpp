@@ -186,8 +186,8 @@ TEST_F(TuneWire, TheTuneKeySearchesStoresAndANearbyPassRecallsIt) {
     EXPECT_GE(std::count_if(sent.begin(), sent.end(),
                             [](const std::string& s) { return s.starts_with("MT1"); }),
               5);
-    EXPECT_EQ(ExistError(w, 18), 0);
-    EXPECT_EQ(ExistError(w, 14), 0);
+    EXPECT_EQ(ExistError(w, kFaultTuneMaxSwr), 0);
+    EXPECT_EQ(ExistError(w, kFaultTuneAborted), 0);
 
     // The word the amplifier holds now is below the target on the model.
     ASSERT_TRUE(waitFor([&] { return amplifier.model().tunerWord == w.tuneVal; }, 2000));

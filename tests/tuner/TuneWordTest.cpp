@@ -121,13 +121,13 @@ TEST_F(TuneWord, LinkReleasesOnlyALockItTook) {
 
     works.running = 0;
     works.semTuneval = 1;
-    linearProcessStatus = 40;  // tuner word cleared
+    linearProcessStatus = kCmdTuneClear;
     LinearStep(works, port, reply);
     EXPECT_EQ(works.semTuneval, 1);
 
     works.running = 1;
     works.semTuneval = 0;
-    linearProcessStatus = 40;
+    linearProcessStatus = kCmdTuneClear;
     LinearStep(works, port, reply);
     EXPECT_EQ(works.semTuneval, 0);  // taken and given back
     EXPECT_TRUE(WaitSemaforoTuneval(works));
