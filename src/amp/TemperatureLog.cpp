@@ -35,8 +35,8 @@ int LogTempFunction(Works& works, int mode) {
     auto lock = LockSettingsFolder();
     const ShellResult mounted = works.sys.shell->run("mount -o remount defaults,rw /opt/set");
     if (mounted.status != 0) {
-        LogPrintf(log, kLogError, "can't mount rw /opt/set/ error %d", mounted.error);
-        ErrPrintf(log, "can't mount rw /opt/set/ error %d", mounted.error);
+        LogAndErrPrintf(log, kLogError, ErrEnd::AsLogged, "can't mount rw /opt/set/ error %d",
+                        mounted.error);
         return -1;
     }
     if (mode == -1) {

@@ -36,15 +36,14 @@ void AggFWThread(Works& works) {
     Shell& shell = *works.sys.shell;
     ShellResult result = shell.run("mount -o remount defaults,rw /opt/set");
     if (result.status != 0) {
-        LogPrintf(log, kLogError, "can't mount rw /opt/set/ error %d", result.error);
-        ErrPrintf(log, "can't mount rw /opt/set/ error %d", result.error);
+        LogAndErrPrintf(log, kLogError, ErrEnd::AsLogged, "can't mount rw /opt/set/ error %d",
+                        result.error);
         return;
     }
     result = shell.run("rm -f /opt/good >/dev/null 2>&1");
     if (result.status != 0) {
-        LogPrintf(log, kLogError, "can't :rm -f /opt/good >/dev/null 2>&1  ->error %d",
-                  result.error);
-        ErrPrintf(log, "can't :rm -f /opt/good >/dev/null 2>&1  ->error %d", result.error);
+        LogAndErrPrintf(log, kLogError, ErrEnd::AsLogged,
+                        "can't :rm -f /opt/good >/dev/null 2>&1  ->error %d", result.error);
     }
     result = shell.run("mount -v -n -o remount -r /opt/set");
     if (result.status != 0) {
