@@ -2,12 +2,12 @@
 
 #include <chrono>
 
-#include "sim/ThreadName.h"
+#include "platform/ThreadName.h"
 
 PanelSaver::PanelSaver(const VirtualScreen& screen, std::string path)
     : screen_(screen), path_(std::move(path)) {
     thread_ = std::thread([this] {
-        NameThisThread("sim-panel");
+        SetThisThreadName("sim-panel");
         std::unique_lock lock(mutex_);
         while (!wake_.wait_for(lock, std::chrono::milliseconds(500), [this] { return done_; })) {
             saveIfChanged();

@@ -15,10 +15,10 @@
 #include "core/Station.h"
 #include "platform/Platform.h"
 #include "platform/StopSignal.h"
+#include "platform/ThreadName.h"
 #include "sim/PanelSaver.h"
 #include "sim/Sandbox.h"
 #include "sim/SimShell.h"
-#include "sim/ThreadName.h"
 #include "sim/amp/AmpController.h"
 #include "sim/amp/AmpScript.h"
 #include "sim/trx/Ft817.h"
@@ -81,7 +81,7 @@ class RunTimer {
     explicit RunTimer(int seconds) {
         if (seconds < 0) return;
         thread_ = std::thread([this, seconds] {
-            NameThisThread("sim-timer");
+            SetThisThreadName("sim-timer");
             std::unique_lock lock(mutex_);
             if (!wake_.wait_for(lock, std::chrono::seconds(seconds), [this] { return done_; })) {
                 RequestStop();

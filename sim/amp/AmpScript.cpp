@@ -1,11 +1,10 @@
 #include "sim/amp/AmpScript.h"
 
-#include "sim/ThreadName.h"
-
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
 
+#include "platform/ThreadName.h"
 #include "sim/amp/AmpController.h"
 
 namespace {
@@ -78,7 +77,7 @@ AmpScriptRunner::AmpScriptRunner(AmpController& controller, std::vector<AmpScrip
     std::stable_sort(steps.begin(), steps.end(),
                      [](const auto& x, const auto& y) { return x.atSeconds < y.atSeconds; });
     thread_ = std::thread([this, &controller, steps = std::move(steps)] {
-        NameThisThread("sim-ampscript");
+        SetThisThreadName("sim-ampscript");
         const auto start = std::chrono::steady_clock::now();
         for (const AmpScriptStep& step : steps) {
             const auto at = start + std::chrono::duration_cast<std::chrono::steady_clock::duration>(

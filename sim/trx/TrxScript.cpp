@@ -1,12 +1,11 @@
 #include "sim/trx/TrxScript.h"
 
-#include "sim/ThreadName.h"
-
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <initializer_list>
 
+#include "platform/ThreadName.h"
 #include "sim/trx/Ft817.h"
 #include "sim/trx/TrxController.h"
 
@@ -78,7 +77,7 @@ TrxScriptRunner::TrxScriptRunner(std::vector<TrxScriptStep> steps,
     std::stable_sort(steps.begin(), steps.end(),
                      [](const auto& a, const auto& b) { return a.atSeconds < b.atSeconds; });
     thread_ = std::thread([this, steps = std::move(steps), apply = std::move(apply)] {
-        NameThisThread("sim-trxscript");
+        SetThisThreadName("sim-trxscript");
         const auto start = std::chrono::steady_clock::now();
         for (const auto& step : steps) {
             const auto due =
