@@ -83,7 +83,8 @@ class RunTimer {
         thread_ = std::thread([this, seconds] {
             SetThisThreadName("sim-timer");
             std::unique_lock lock(mutex_);
-            if (!wake_.wait_for(lock, std::chrono::seconds(seconds), [this] { return done_; })) {
+            if (!wake_.wait_for(lock, std::chrono::seconds(seconds),
+                                [this] { return stopping_; })) {
                 RequestStop();
             }
         });
@@ -91,7 +92,7 @@ class RunTimer {
     ~RunTimer() {
         {
             std::lock_guard lock(mutex_);
-            done_ = true;
+            stopping_ = true;
         }
         wake_.notify_all();
         if (thread_.joinable()) thread_.join();
@@ -100,7 +101,7 @@ class RunTimer {
   private:
     std::mutex mutex_;
     std::condition_variable wake_;
-    bool done_ = false;
+    bool stopping_ = false;
     std::thread thread_;
 };
 

@@ -47,10 +47,10 @@ bool ParseAmpScriptStep(const std::string& text, AmpScriptStep& step) {
     const size_t colon = text.find(':');
     if (colon == std::string::npos) return false;
     if (!toNumber(text.substr(0, colon), step.atSeconds) || step.atSeconds < 0) return false;
-    const std::string rest = text.substr(colon + 1);
-    const size_t equals = rest.find('=');
-    step.action = rest.substr(0, equals);
-    step.value = equals == std::string::npos ? std::string() : rest.substr(equals + 1);
+    const std::string actionAndValue = text.substr(colon + 1);
+    const size_t equals = actionAndValue.find('=');
+    step.action = actionAndValue.substr(0, equals);
+    step.value = equals == std::string::npos ? std::string() : actionAndValue.substr(equals + 1);
     return valueFits(step);
 }
 
@@ -83,7 +83,7 @@ AmpScriptRunner::AmpScriptRunner(AmpController& controller, std::vector<AmpScrip
             const auto at = start + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
                                         std::chrono::duration<double>(step.atSeconds));
             std::unique_lock lock(mutex_);
-            if (wake_.wait_until(lock, at, [this] { return done_; })) return;
+            if (wake_.wait_until(lock, at, [this] { return stopping_; })) return;
             lock.unlock();
             ApplyAmpScriptStep(controller, step);
         }
@@ -93,7 +93,7 @@ AmpScriptRunner::AmpScriptRunner(AmpController& controller, std::vector<AmpScrip
 AmpScriptRunner::~AmpScriptRunner() {
     {
         std::lock_guard lock(mutex_);
-        done_ = true;
+        stopping_ = true;
     }
     wake_.notify_all();
     if (thread_.joinable()) thread_.join();

@@ -20,11 +20,11 @@ bool parseStep(const std::string& text, TrxScriptStep& step,
     const std::string at = text.substr(0, colon);
     const double seconds = std::strtod(at.c_str(), &end);
     if (*end != '\0' || seconds < 0 || seconds > 86400) return false;
-    const std::string rest = text.substr(colon + 1);
-    const size_t equals = rest.find('=');
+    const std::string actionAndValue = text.substr(colon + 1);
+    const size_t equals = actionAndValue.find('=');
     step.atSeconds = seconds;
-    step.action = rest.substr(0, equals);
-    step.value = equals == std::string::npos ? std::string() : rest.substr(equals + 1);
+    step.action = actionAndValue.substr(0, equals);
+    step.value = equals == std::string::npos ? std::string() : actionAndValue.substr(equals + 1);
     const auto& names = equals == std::string::npos ? bare : withValue;
     return std::any_of(names.begin(), names.end(),
                        [&](const char* name) { return step.action == name; });
@@ -84,7 +84,7 @@ TrxScriptRunner::TrxScriptRunner(std::vector<TrxScriptStep> steps,
                 start + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
                             std::chrono::duration<double>(step.atSeconds));
             std::unique_lock lock(mutex_);
-            if (wake_.wait_until(lock, due, [this] { return done_; })) return;
+            if (wake_.wait_until(lock, due, [this] { return stopping_; })) return;
             lock.unlock();
             apply(step);
         }
@@ -94,7 +94,7 @@ TrxScriptRunner::TrxScriptRunner(std::vector<TrxScriptStep> steps,
 TrxScriptRunner::~TrxScriptRunner() {
     {
         std::lock_guard lock(mutex_);
-        done_ = true;
+        stopping_ = true;
     }
     wake_.notify_all();
     if (thread_.joinable()) thread_.join();

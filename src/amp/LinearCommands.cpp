@@ -9,9 +9,10 @@
 
 namespace {
 
-void format(LinearCommand& command, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
+void printCommand(LinearCommand& command, const char* fmt, ...)
+    __attribute__((format(printf, 2, 3)));
 
-void format(LinearCommand& command, const char* fmt, ...) {
+void printCommand(LinearCommand& command, const char* fmt, ...) {
     va_list args;
     va_start(args, fmt);
     const int n = std::vsnprintf(command.text, sizeof command.text, fmt, args);
@@ -19,8 +20,8 @@ void format(LinearCommand& command, const char* fmt, ...) {
     command.length = n < 0 ? 0 : std::min(n, static_cast<int>(sizeof command.text) - 1);
 }
 
-void fixed(LinearCommand& command, const char* text) {
-    format(command, "%s", text);
+void setCommandText(LinearCommand& command, const char* text) {
+    printCommand(command, "%s", text);
 }
 
 // Bit 1 of the second character of the general settings tells the amplifier whether the
@@ -35,7 +36,7 @@ std::string withGenericModeBit(std::string settings, bool generic) {
 
 void SetAttenuatorCMD(int step, LinearCommand& command) {
     static const char* const kSteps[] = {"AT00;", "AT01;", "AT10;", "AT11;"};
-    fixed(command, kSteps[(step >= 0 && step <= 3) ? step : 0]);
+    setCommandText(command, kSteps[(step >= 0 && step <= 3) ? step : 0]);
 }
 
 bool IsTunerWordCommand(int number) {
@@ -45,32 +46,32 @@ bool IsTunerWordCommand(int number) {
 bool BuildLinearCommand(Works& works, int number, LinearCommand& command) {
     switch (number) {
         case 0:
-            fixed(command, "VSM;");
+            setCommandText(command, "VSM;");
             return true;
         case 1:
-            fixed(command, "ST;");
+            setCommandText(command, "ST;");
             return true;
         case 7:
-            format(command, "SA%d;", works.antenna.load() + 1);
+            printCommand(command, "SA%d;", works.antenna.load() + 1);
             return true;
         case 8:
-            fixed(command, "FM;");
+            setCommandText(command, "FM;");
             return true;
         case 9:
-            format(command, "FA%011lu;", static_cast<unsigned long>(works.freq.load()));
+            printCommand(command, "FA%011lu;", static_cast<unsigned long>(works.freq.load()));
             return true;
         case 10:
-            fixed(command, "MT;");
+            setCommandText(command, "MT;");
             return true;
         case 11:
-            format(command, "MT1%08X;", works.tuneVal.load());
+            printCommand(command, "MT1%08X;", works.tuneVal.load());
             return true;
         case 12:
-            format(command, "FS%01d%04d;", works.FreqSensIn.load(),
-                   works.FreqPeriodTime.load() / 10);
+            printCommand(command, "FS%01d%04d;", works.FreqSensIn.load(),
+                         works.FreqPeriodTime.load() / 10);
             return true;
         case 13:
-            fixed(command, "CPFFFF;");
+            setCommandText(command, "CPFFFF;");
             return true;
         case 14:
             SetAttenuatorCMD(works.Attenuator, command);
@@ -82,52 +83,52 @@ bool BuildLinearCommand(Works& works, int number, LinearCommand& command) {
             SetAttenuatorCMD(3, command);
             return true;
         case 17:
-            fixed(command, "MP0;");
+            setCommandText(command, "MP0;");
             return true;
         case 18:
-            fixed(command, "MP1;");
+            setCommandText(command, "MP1;");
             return true;
         case 19:
-            fixed(command, "AB0;");
+            setCommandText(command, "AB0;");
             return true;
         case 20:
-            fixed(command, "AB1;");
+            setCommandText(command, "AB1;");
             return true;
         case 21:
-            format(command, "AN%d;", works.anValue.load());
+            printCommand(command, "AN%d;", works.anValue.load());
             return true;
         case 22:
-            format(command, "TS%04d%04d%04d%04d;", works.tsPwin.load(), works.tsFwd.load(),
-                   works.tsRefl.load(), works.tsCorrente.load());
+            printCommand(command, "TS%04d%04d%04d%04d;", works.tsPwin.load(), works.tsFwd.load(),
+                         works.tsRefl.load(), works.tsCorrente.load());
             return true;
         case 23:
-            format(command, "FN1%03d;", works.fanPct.load());
+            printCommand(command, "FN1%03d;", works.fanPct.load());
             return true;
         case 24:
-            format(command, "PS%04d%04d%04d%04d;", works.PSpar1.load(), works.PSpar2.load(),
-                   works.PSpar3.load(), works.PSpar4.load());
+            printCommand(command, "PS%04d%04d%04d%04d;", works.PSpar1.load(), works.PSpar2.load(),
+                         works.PSpar3.load(), works.PSpar4.load());
             return true;
         case 27:
             if (works.ampCalls.LoadTuneFromMEM != nullptr) {
                 works.ampCalls.LoadTuneFromMEM(works, works.antenna);
             }
             works.byPassATU = 0;
-            format(command, "MT1%08X;", works.tuneVal.load());
+            printCommand(command, "MT1%08X;", works.tuneVal.load());
             return true;
         case 28:
-            format(command, "SF30000%02x;", works.filterCode.load());
+            printCommand(command, "SF30000%02x;", works.filterCode.load());
             return true;
         case 30:
-            fixed(command, "MR1;");
+            setCommandText(command, "MR1;");
             return true;
         case 32:
-            fixed(command, "MR0;");
+            setCommandText(command, "MR0;");
             return true;
         case 33:
-            format(command, "GM%04d%04d;", works.GMpar1.load(), works.GMpar2.load());
+            printCommand(command, "GM%04d%04d;", works.GMpar1.load(), works.GMpar2.load());
             return true;
         case 34:
-            fixed(command, "GS;");
+            setCommandText(command, "GS;");
             return true;
         case 35: {
             // Settings that were never read whole from the amplifier are not written back.
@@ -139,23 +140,23 @@ bool BuildLinearCommand(Works& works, int number, LinearCommand& command) {
             }
             const std::string settings = withGenericModeBit(read, works.ModeWorkIdx == 0);
             works.genSettings.set(settings);
-            format(command, "GS%s;", settings.c_str());
+            printCommand(command, "GS%s;", settings.c_str());
             return true;
         }
         case 36:
-            fixed(command, "ER0000;");
+            setCommandText(command, "ER0000;");
             return true;
         case 37:
-            fixed(command, "ER0001;");
+            setCommandText(command, "ER0001;");
             return true;
         case 38:
-            fixed(command, "ER0002;");
+            setCommandText(command, "ER0002;");
             return true;
         case 39: {
             works.byPassATU = 1;
             const uint32_t word = (works.tuneVal.load() | (1u << 16)) & ~((1u << 18) | (1u << 23));
             works.tuneVal = word;
-            format(command, "MT1%08X;", word);
+            printCommand(command, "MT1%08X;", word);
             return true;
         }
         case 40:
@@ -164,7 +165,7 @@ bool BuildLinearCommand(Works& works, int number, LinearCommand& command) {
             works.tuneC = 0;
             works.tuneL = 0;
             works.tuneVal = 1u << 23;
-            format(command, "MT1%08X;", works.tuneVal.load());
+            printCommand(command, "MT1%08X;", works.tuneVal.load());
             return true;
         default:
             return false;
