@@ -2,14 +2,15 @@
 
 #include <chrono>
 
-#include "sim/ThreadName.h"
+#include "platform/ThreadName.h"
 
 PanelSaver::PanelSaver(const VirtualScreen& screen, std::string path)
     : screen_(screen), path_(std::move(path)) {
     thread_ = std::thread([this] {
-        NameThisThread("sim-panel");
+        SetThisThreadName("sim-panel");
         std::unique_lock lock(mutex_);
-        while (!wake_.wait_for(lock, std::chrono::milliseconds(500), [this] { return done_; })) {
+        while (
+            !wake_.wait_for(lock, std::chrono::milliseconds(500), [this] { return stopping_; })) {
             saveIfChanged();
         }
     });
@@ -18,7 +19,7 @@ PanelSaver::PanelSaver(const VirtualScreen& screen, std::string path)
 PanelSaver::~PanelSaver() {
     {
         std::lock_guard lock(mutex_);
-        done_ = true;
+        stopping_ = true;
     }
     wake_.notify_all();
     thread_.join();

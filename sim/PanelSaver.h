@@ -25,7 +25,7 @@ class PanelSaver {
     std::string path_;
     std::mutex mutex_;
     std::condition_variable wake_;
-    bool done_ = false;
+    bool stopping_ = false;
     uint64_t saved_ = UINT64_MAX;  // the screen's change count at the last save; none yet
     std::thread thread_;
 };

@@ -15,10 +15,10 @@
 #include "core/Station.h"
 #include "platform/Platform.h"
 #include "platform/StopSignal.h"
+#include "platform/ThreadName.h"
 #include "sim/PanelSaver.h"
 #include "sim/Sandbox.h"
 #include "sim/SimShell.h"
-#include "sim/ThreadName.h"
 #include "sim/amp/AmpController.h"
 #include "sim/amp/AmpScript.h"
 #include "sim/trx/Ft817.h"
@@ -81,9 +81,10 @@ class RunTimer {
     explicit RunTimer(int seconds) {
         if (seconds < 0) return;
         thread_ = std::thread([this, seconds] {
-            NameThisThread("sim-timer");
+            SetThisThreadName("sim-timer");
             std::unique_lock lock(mutex_);
-            if (!wake_.wait_for(lock, std::chrono::seconds(seconds), [this] { return done_; })) {
+            if (!wake_.wait_for(lock, std::chrono::seconds(seconds),
+                                [this] { return stopping_; })) {
                 RequestStop();
             }
         });
@@ -91,7 +92,7 @@ class RunTimer {
     ~RunTimer() {
         {
             std::lock_guard lock(mutex_);
-            done_ = true;
+            stopping_ = true;
         }
         wake_.notify_all();
         if (thread_.joinable()) thread_.join();
@@ -100,7 +101,7 @@ class RunTimer {
   private:
     std::mutex mutex_;
     std::condition_variable wake_;
-    bool done_ = false;
+    bool stopping_ = false;
     std::thread thread_;
 };
 

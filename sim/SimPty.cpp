@@ -52,11 +52,11 @@ void SimPty::wake() {
 }
 
 bool SimPty::write(const uint8_t* data, size_t size) {
-    size_t done = 0;
-    while (done < size) {
-        const ssize_t n = ::write(master_.get(), data + done, size - done);
+    size_t written = 0;
+    while (written < size) {
+        const ssize_t n = ::write(master_.get(), data + written, size - written);
         if (n > 0) {
-            done += static_cast<size_t>(n);
+            written += static_cast<size_t>(n);
             continue;
         }
         pollfd p{master_.get(), POLLOUT, 0};

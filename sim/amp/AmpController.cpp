@@ -3,7 +3,6 @@
 #include <cstdio>
 
 #include "platform/Log.h"
-#include "sim/ThreadName.h"
 #include "sim/amp/AmpProtocol.h"
 
 namespace {
@@ -14,33 +13,18 @@ constexpr size_t kRunawayFrame = 512;
 
 }  // namespace
 
-AmpController::AmpController(Log* traffic) : traffic_(traffic) {}
+AmpController::AmpController(Log* traffic) : SimPeer("sim-amp"), traffic_(traffic) {}
 
 AmpController::~AmpController() {
     stop();
 }
 
-bool AmpController::open() {
-    return pty_.open();
-}
-
-bool AmpController::start() {
-    if (pty_.devicePath().empty() || thread_.joinable()) return false;
+void AmpController::beforeStart() {
     lastStep_ = lastSummary_ = std::chrono::steady_clock::now();
-    running_ = true;
-    thread_ = std::thread([this] { run(); });
-    return true;
-}
-
-void AmpController::stop() {
-    running_ = false;
-    pty_.wake();
-    if (thread_.joinable()) thread_.join();
 }
 
 void AmpController::run() {
-    NameThisThread("sim-amp");
-    while (running_) {
+    while (running()) {
         uint8_t chunk[256];
         const size_t got = pty_.read(chunk, sizeof chunk, kIdleWaitMs);
         for (size_t i = 0; i < got; ++i) {

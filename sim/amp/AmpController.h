@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "sim/SimPty.h"
+#include "sim/SimPeer.h"
 #include "sim/amp/AmpModel.h"
 
 class Log;
@@ -19,19 +19,11 @@ class Log;
 // answers each command exactly once with an upper-case CRC, refuses a bad frame or an unknown
 // command with '?' as the reply's third character, and runs the amplifier model. Tests and the
 // simulator script it through the calls below; every call is safe while the thread runs.
-class AmpController {
+class AmpController : public SimPeer {
   public:
     // With a log, the traffic is shown as progress lines ("amp sim: ...").
     explicit AmpController(Log* traffic = nullptr);
-    ~AmpController();
-    AmpController(const AmpController&) = delete;
-    AmpController& operator=(const AmpController&) = delete;
-
-    // Opens the pseudo-terminal; devicePath() is then the end the unit opens.
-    bool open();
-    const std::string& devicePath() const { return pty_.devicePath(); }
-    bool start();
-    void stop();
+    ~AmpController() override;
 
     // Script.
     void goSilent(bool silent);
@@ -63,15 +55,13 @@ class AmpController {
     bool waitForCommands(size_t count, int timeoutMs) const;
 
   private:
-    void run();
+    void beforeStart() override;
+    void run() override;
     void frame(const std::string& raw);
     void reply(const std::string& text, bool corrupt);
     void showTraffic(const std::string& command, const std::string& answer);
 
     Log* traffic_;
-    SimPty pty_;
-    std::thread thread_;
-    std::atomic<bool> running_{false};
 
     mutable std::mutex mutex_;
     AmpModel model_;

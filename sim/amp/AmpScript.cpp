@@ -1,11 +1,10 @@
 #include "sim/amp/AmpScript.h"
 
-#include "sim/ThreadName.h"
-
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
 
+#include "platform/ThreadName.h"
 #include "sim/amp/AmpController.h"
 
 namespace {
@@ -48,10 +47,10 @@ bool ParseAmpScriptStep(const std::string& text, AmpScriptStep& step) {
     const size_t colon = text.find(':');
     if (colon == std::string::npos) return false;
     if (!toNumber(text.substr(0, colon), step.atSeconds) || step.atSeconds < 0) return false;
-    const std::string rest = text.substr(colon + 1);
-    const size_t equals = rest.find('=');
-    step.action = rest.substr(0, equals);
-    step.value = equals == std::string::npos ? std::string() : rest.substr(equals + 1);
+    const std::string actionAndValue = text.substr(colon + 1);
+    const size_t equals = actionAndValue.find('=');
+    step.action = actionAndValue.substr(0, equals);
+    step.value = equals == std::string::npos ? std::string() : actionAndValue.substr(equals + 1);
     return valueFits(step);
 }
 
@@ -78,13 +77,13 @@ AmpScriptRunner::AmpScriptRunner(AmpController& controller, std::vector<AmpScrip
     std::stable_sort(steps.begin(), steps.end(),
                      [](const auto& x, const auto& y) { return x.atSeconds < y.atSeconds; });
     thread_ = std::thread([this, &controller, steps = std::move(steps)] {
-        NameThisThread("sim-ampscript");
+        SetThisThreadName("sim-ampscript");
         const auto start = std::chrono::steady_clock::now();
         for (const AmpScriptStep& step : steps) {
             const auto at = start + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
                                         std::chrono::duration<double>(step.atSeconds));
             std::unique_lock lock(mutex_);
-            if (wake_.wait_until(lock, at, [this] { return done_; })) return;
+            if (wake_.wait_until(lock, at, [this] { return stopping_; })) return;
             lock.unlock();
             ApplyAmpScriptStep(controller, step);
         }
@@ -94,7 +93,7 @@ AmpScriptRunner::AmpScriptRunner(AmpController& controller, std::vector<AmpScrip
 AmpScriptRunner::~AmpScriptRunner() {
     {
         std::lock_guard lock(mutex_);
-        done_ = true;
+        stopping_ = true;
     }
     wake_.notify_all();
     if (thread_.joinable()) thread_.join();

@@ -34,6 +34,6 @@ class AmpScriptRunner {
   private:
     std::mutex mutex_;
     std::condition_variable wake_;
-    bool done_ = false;
+    bool stopping_ = false;
     std::thread thread_;
 };

@@ -2,8 +2,6 @@
 
 #include <cstddef>
 
-#include "sim/ThreadName.h"
-
 namespace {
 
 // It only answers: the thread sleeps on its line until a byte or a stop.
@@ -19,23 +17,6 @@ Ft817::~Ft817() {
     stop();
 }
 
-bool Ft817::open() {
-    return pty_.open();
-}
-
-bool Ft817::start() {
-    if (pty_.devicePath().empty() || thread_.joinable()) return false;
-    running_ = true;
-    thread_ = std::thread([this] { run(); });
-    return true;
-}
-
-void Ft817::stop() {
-    running_ = false;
-    pty_.wake();
-    if (thread_.joinable()) thread_.join();
-}
-
 void Ft817::setFrequency(int32_t hz) {
     hz_ = hz;
 }
@@ -49,10 +30,9 @@ void Ft817::setBadNibble(bool bad) {
 }
 
 void Ft817::run() {
-    NameThisThread("sim-ft817");
     uint8_t command[5];
     size_t have = 0;
-    while (running_) {
+    while (running()) {
         uint8_t chunk[32];
         const size_t got = pty_.read(chunk, sizeof chunk, kIdleWaitMs);
         for (size_t i = 0; i < got; ++i) {

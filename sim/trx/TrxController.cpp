@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "platform/Log.h"
-#include "sim/ThreadName.h"
 
 namespace {
 
@@ -13,28 +12,14 @@ constexpr size_t kRunawayCommand = 64;
 
 }  // namespace
 
-TrxController::TrxController(Log* traffic) : traffic_(traffic) {}
+TrxController::TrxController(Log* traffic) : SimPeer("sim-trx"), traffic_(traffic) {}
 
 TrxController::~TrxController() {
     stop();
 }
 
-bool TrxController::open() {
-    return pty_.open();
-}
-
-bool TrxController::start() {
-    if (pty_.devicePath().empty() || thread_.joinable()) return false;
+void TrxController::beforeStart() {
     lastParameters_ = lastSpectrum_ = std::chrono::steady_clock::now();
-    running_ = true;
-    thread_ = std::thread([this] { run(); });
-    return true;
-}
-
-void TrxController::stop() {
-    running_ = false;
-    pty_.wake();
-    if (thread_.joinable()) thread_.join();
 }
 
 void TrxController::onDrive(std::function<void(float)> drive) {
@@ -126,8 +111,7 @@ int TrxController::msToNextFrame(std::chrono::steady_clock::time_point now) cons
 }
 
 void TrxController::run() {
-    NameThisThread("sim-trx");
-    while (running_) {
+    while (running()) {
         uint8_t chunk[128];
         const size_t got =
             pty_.read(chunk, sizeof chunk, msToNextFrame(std::chrono::steady_clock::now()));

@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "sim/SimPty.h"
+#include "sim/SimPeer.h"
 #include "sim/trx/TrxFrames.h"
 
 class Log;
@@ -18,17 +18,10 @@ class Log;
 // parameter frames (alternately for VFO A and B) and 1024-bin spectrum frames, and obeys
 // "RX;" and "TU120;TX2;": the tuning carrier sets its transmit bit and drives the amplifier
 // through onDrive. Every call is safe while the thread runs.
-class TrxController {
+class TrxController : public SimPeer {
   public:
     explicit TrxController(Log* traffic = nullptr);
-    ~TrxController();
-    TrxController(const TrxController&) = delete;
-    TrxController& operator=(const TrxController&) = delete;
-
-    bool open();
-    const std::string& devicePath() const { return pty_.devicePath(); }
-    bool start();
-    void stop();
+    ~TrxController() override;
 
     // Called with the carrier's power in watts when the carrier starts (and 0 when it ends).
     void onDrive(std::function<void(float)> drive);
@@ -50,16 +43,14 @@ class TrxController {
     int framesSent() const { return framesSent_.load(); }
 
   private:
-    void run();
+    void beforeStart() override;
+    void run() override;
     void command(const std::string& text);
     void emitDue(std::chrono::steady_clock::time_point now);
     // How long the thread may sleep on its line before something is due.
     int msToNextFrame(std::chrono::steady_clock::time_point now) const;
 
     Log* traffic_;
-    SimPty pty_;
-    std::thread thread_;
-    std::atomic<bool> running_{false};
     std::atomic<int> framesSent_{0};
 
     mutable std::mutex mutex_;

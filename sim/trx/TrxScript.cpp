@@ -1,12 +1,11 @@
 #include "sim/trx/TrxScript.h"
 
-#include "sim/ThreadName.h"
-
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <initializer_list>
 
+#include "platform/ThreadName.h"
 #include "sim/trx/Ft817.h"
 #include "sim/trx/TrxController.h"
 
@@ -21,11 +20,11 @@ bool parseStep(const std::string& text, TrxScriptStep& step,
     const std::string at = text.substr(0, colon);
     const double seconds = std::strtod(at.c_str(), &end);
     if (*end != '\0' || seconds < 0 || seconds > 86400) return false;
-    const std::string rest = text.substr(colon + 1);
-    const size_t equals = rest.find('=');
+    const std::string actionAndValue = text.substr(colon + 1);
+    const size_t equals = actionAndValue.find('=');
     step.atSeconds = seconds;
-    step.action = rest.substr(0, equals);
-    step.value = equals == std::string::npos ? std::string() : rest.substr(equals + 1);
+    step.action = actionAndValue.substr(0, equals);
+    step.value = equals == std::string::npos ? std::string() : actionAndValue.substr(equals + 1);
     const auto& names = equals == std::string::npos ? bare : withValue;
     return std::any_of(names.begin(), names.end(),
                        [&](const char* name) { return step.action == name; });
@@ -78,14 +77,14 @@ TrxScriptRunner::TrxScriptRunner(std::vector<TrxScriptStep> steps,
     std::stable_sort(steps.begin(), steps.end(),
                      [](const auto& a, const auto& b) { return a.atSeconds < b.atSeconds; });
     thread_ = std::thread([this, steps = std::move(steps), apply = std::move(apply)] {
-        NameThisThread("sim-trxscript");
+        SetThisThreadName("sim-trxscript");
         const auto start = std::chrono::steady_clock::now();
         for (const auto& step : steps) {
             const auto due =
                 start + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
                             std::chrono::duration<double>(step.atSeconds));
             std::unique_lock lock(mutex_);
-            if (wake_.wait_until(lock, due, [this] { return done_; })) return;
+            if (wake_.wait_until(lock, due, [this] { return stopping_; })) return;
             lock.unlock();
             apply(step);
         }
@@ -95,7 +94,7 @@ TrxScriptRunner::TrxScriptRunner(std::vector<TrxScriptStep> steps,
 TrxScriptRunner::~TrxScriptRunner() {
     {
         std::lock_guard lock(mutex_);
-        done_ = true;
+        stopping_ = true;
     }
     wake_.notify_all();
     if (thread_.joinable()) thread_.join();

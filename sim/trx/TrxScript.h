@@ -38,6 +38,6 @@ class TrxScriptRunner {
   private:
     std::mutex mutex_;
     std::condition_variable wake_;
-    bool done_ = false;
+    bool stopping_ = false;
     std::thread thread_;
 };

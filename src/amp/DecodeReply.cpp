@@ -23,7 +23,7 @@ void pause(Works& works, int ms) {
     works.sys.clock->sleepMs(ms);
 }
 
-void done(Works& works) {
+void advanceToNextCommand(Works& works) {
     NextCmdPriority(works, kLinkStatusPoll);
     pause(works, 20);
 }
@@ -90,7 +90,7 @@ void generalSettings(Works& works, const Reply& r) {
 }
 
 // Replies other than the status: their fields into the record, then the next state.
-void other(Works& works, const Reply& r) {
+void decodeNonStatusReply(Works& works, const Reply& r) {
     Log& log = *works.sys.log;
     const int len = r.n;
     const char* t = r.text;
@@ -141,7 +141,7 @@ void other(Works& works, const Reply& r) {
     } else {
         return retry(works, "cmd non riconosciuto", r);
     }
-    done(works);
+    advanceToNextCommand(works);
 }
 
 }  // namespace
@@ -166,5 +166,5 @@ void DecodeCatCmd(Works& works, const char* reply, int received) {
         DecodeStatus(works, r.text, r.n);
         return;
     }
-    other(works, r);
+    decodeNonStatusReply(works, r);
 }

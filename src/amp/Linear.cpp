@@ -103,7 +103,7 @@ void waitReply(Works& works, SerialPort& port, LinkReply& reply) {
     takeIncoming(works, reply);
 }
 
-void rest(Works& works) {
+void idleWhileParked(Works& works) {
     // Parked for good: a second per pass, looking at the run flag every 100 ms.
     for (int i = 0; i < 10 && works.running != 0; ++i)
         works.sys.clock->sleepMs(100);
@@ -124,7 +124,7 @@ void LinearStep(Works& works, SerialPort& port, LinkReply& reply) {
             reply.clear();
             break;
         case kLinkParked:
-            rest(works);
+            idleWhileParked(works);
             break;
         default:
             if (IsTunerWordCommand(state)) {

@@ -9,9 +9,10 @@
 
 namespace {
 
-void format(LinearCommand& command, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
+void printCommand(LinearCommand& command, const char* fmt, ...)
+    __attribute__((format(printf, 2, 3)));
 
-void format(LinearCommand& command, const char* fmt, ...) {
+void printCommand(LinearCommand& command, const char* fmt, ...) {
     va_list args;
     va_start(args, fmt);
     const int n = std::vsnprintf(command.text, sizeof command.text, fmt, args);
@@ -19,8 +20,8 @@ void format(LinearCommand& command, const char* fmt, ...) {
     command.length = n < 0 ? 0 : std::min(n, static_cast<int>(sizeof command.text) - 1);
 }
 
-void fixed(LinearCommand& command, const char* text) {
-    format(command, "%s", text);
+void setCommandText(LinearCommand& command, const char* text) {
+    printCommand(command, "%s", text);
 }
 
 // Bit 1 of the second character of the general settings tells the amplifier whether the
@@ -35,7 +36,7 @@ std::string withGenericModeBit(std::string settings, bool generic) {
 
 void SetAttenuatorCMD(int step, LinearCommand& command) {
     static const char* const kSteps[] = {"AT00;", "AT01;", "AT10;", "AT11;"};
-    fixed(command, kSteps[(step >= 0 && step <= 3) ? step : 0]);
+    setCommandText(command, kSteps[(step >= 0 && step <= 3) ? step : 0]);
 }
 
 bool IsTunerWordCommand(int number) {
@@ -45,32 +46,32 @@ bool IsTunerWordCommand(int number) {
 bool BuildLinearCommand(Works& works, int number, LinearCommand& command) {
     switch (number) {
         case kCmdReadVersion:
-            fixed(command, "VSM;");
+            setCommandText(command, "VSM;");
             return true;
         case kLinkStatusPoll:
-            fixed(command, "ST;");
+            setCommandText(command, "ST;");
             return true;
         case kCmdAntenna:
-            format(command, "SA%d;", works.antenna.load() + 1);
+            printCommand(command, "SA%d;", works.antenna.load() + 1);
             return true;
         case kLinkFrequencyPoll:
-            fixed(command, "FM;");
+            setCommandText(command, "FM;");
             return true;
         case kCmdFrequency:
-            format(command, "FA%011lu;", static_cast<unsigned long>(works.freq.load()));
+            printCommand(command, "FA%011lu;", static_cast<unsigned long>(works.freq.load()));
             return true;
         case kCmdReadTunerWord:
-            fixed(command, "MT;");
+            setCommandText(command, "MT;");
             return true;
         case kCmdTunerWord:
-            format(command, "MT1%08X;", works.tuneVal.load());
+            printCommand(command, "MT1%08X;", works.tuneVal.load());
             return true;
         case kCmdFreqSensor:
-            format(command, "FS%01d%04d;", works.FreqSensIn.load(),
-                   works.FreqPeriodTime.load() / 10);
+            printCommand(command, "FS%01d%04d;", works.FreqSensIn.load(),
+                         works.FreqPeriodTime.load() / 10);
             return true;
         case kCmdClearProtections:
-            fixed(command, "CPFFFF;");
+            setCommandText(command, "CPFFFF;");
             return true;
         case kCmdAttenuator:
             SetAttenuatorCMD(works.Attenuator, command);
@@ -82,52 +83,52 @@ bool BuildLinearCommand(Works& works, int number, LinearCommand& command) {
             SetAttenuatorCMD(3, command);
             return true;
         case kCmdProtectionOff:
-            fixed(command, "MP0;");
+            setCommandText(command, "MP0;");
             return true;
         case kCmdProtectionOn:
-            fixed(command, "MP1;");
+            setCommandText(command, "MP1;");
             return true;
         case kCmdOperate:
-            fixed(command, "AB0;");
+            setCommandText(command, "AB0;");
             return true;
         case kCmdStandby:
-            fixed(command, "AB1;");
+            setCommandText(command, "AB1;");
             return true;
         case kCmdAnValue:
-            format(command, "AN%d;", works.anValue.load());
+            printCommand(command, "AN%d;", works.anValue.load());
             return true;
         case kCmdThresholds:
-            format(command, "TS%04d%04d%04d%04d;", works.tsPwin.load(), works.tsFwd.load(),
-                   works.tsRefl.load(), works.tsCorrente.load());
+            printCommand(command, "TS%04d%04d%04d%04d;", works.tsPwin.load(), works.tsFwd.load(),
+                         works.tsRefl.load(), works.tsCorrente.load());
             return true;
         case kCmdFan:
-            format(command, "FN1%03d;", works.fanPct.load());
+            printCommand(command, "FN1%03d;", works.fanPct.load());
             return true;
         case kCmdProtectionParams:
-            format(command, "PS%04d%04d%04d%04d;", works.PSpar1.load(), works.PSpar2.load(),
-                   works.PSpar3.load(), works.PSpar4.load());
+            printCommand(command, "PS%04d%04d%04d%04d;", works.PSpar1.load(), works.PSpar2.load(),
+                         works.PSpar3.load(), works.PSpar4.load());
             return true;
         case kCmdTuneRecall:
             if (works.ampCalls.LoadTuneFromMEM != nullptr) {
                 works.ampCalls.LoadTuneFromMEM(works, works.antenna);
             }
             works.byPassATU = 0;
-            format(command, "MT1%08X;", works.tuneVal.load());
+            printCommand(command, "MT1%08X;", works.tuneVal.load());
             return true;
         case kCmdFilter:
-            format(command, "SF30000%02x;", works.filterCode.load());
+            printCommand(command, "SF30000%02x;", works.filterCode.load());
             return true;
         case kCmdMicroReset:
-            fixed(command, "MR1;");
+            setCommandText(command, "MR1;");
             return true;
         case kCmdMicroResetArm:
-            fixed(command, "MR0;");
+            setCommandText(command, "MR0;");
             return true;
         case kCmdGenericModeParams:
-            format(command, "GM%04d%04d;", works.GMpar1.load(), works.GMpar2.load());
+            printCommand(command, "GM%04d%04d;", works.GMpar1.load(), works.GMpar2.load());
             return true;
         case kCmdReadGeneralSettings:
-            fixed(command, "GS;");
+            setCommandText(command, "GS;");
             return true;
         case kCmdGeneralSettings: {
             // Settings that were never read whole from the amplifier are not written back.
@@ -139,23 +140,23 @@ bool BuildLinearCommand(Works& works, int number, LinearCommand& command) {
             }
             const std::string settings = withGenericModeBit(read, works.ModeWorkIdx == 0);
             works.genSettings.set(settings);
-            format(command, "GS%s;", settings.c_str());
+            printCommand(command, "GS%s;", settings.c_str());
             return true;
         }
         case kCmdReadIdent0:
-            fixed(command, "ER0000;");
+            setCommandText(command, "ER0000;");
             return true;
         case kCmdReadIdent1:
-            fixed(command, "ER0001;");
+            setCommandText(command, "ER0001;");
             return true;
         case kCmdReadIdent2:
-            fixed(command, "ER0002;");
+            setCommandText(command, "ER0002;");
             return true;
         case kCmdTuneBypass: {
             works.byPassATU = 1;
             const uint32_t word = (works.tuneVal.load() | (1u << 16)) & ~((1u << 18) | (1u << 23));
             works.tuneVal = word;
-            format(command, "MT1%08X;", word);
+            printCommand(command, "MT1%08X;", word);
             return true;
         }
         case kCmdTuneClear:
@@ -164,7 +165,7 @@ bool BuildLinearCommand(Works& works, int number, LinearCommand& command) {
             works.tuneC = 0;
             works.tuneL = 0;
             works.tuneVal = 1u << 23;
-            format(command, "MT1%08X;", works.tuneVal.load());
+            printCommand(command, "MT1%08X;", works.tuneVal.load());
             return true;
         default:
             return false;

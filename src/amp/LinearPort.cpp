@@ -7,48 +7,23 @@
 #include "amp/Crc.h"
 #include "core/SetupKeys.h"
 #include "core/SetupRecord.h"
+#include "core/StationPort.h"
 #include "core/Works.h"
 #include "platform/SerialPort.h"
 
 namespace {
 
-// 115200 baud, 8 data bits, parity errors ignored, raw; a read waits for one byte or 0.5 s.
-SerialSettings linearSettings() {
-    SerialSettings settings;
-    settings.baud = B115200;
-    settings.dataBits = 8;
-    settings.stopBits = 1;
-    settings.ignoreParityErrors = true;
-    settings.vmin = 1;
-    settings.vtime = 5;
-    return settings;
-}
-
-void fail(Works& works, const char* what, const std::string& device) {
-    LogPrintf(*works.sys.log, kLogError, "%s %s", what, device.c_str());
-    ErrPrintf(*works.sys.log, "%s %s\n", what, device.c_str());
-    char message[100];
-    std::snprintf(message, sizeof message, "Linear: %s %s", what, device.c_str());
-    works.failMsg.set(message);
-    works.failCode = 1;
-}
+// 115200 baud, 8 data bits, 1 stop bit, parity errors ignored, raw; a read waits for one byte
+// or 0.5 s. A failure goes to both outlets; the descriptor field goes back to 0.
+const StationPortSpec kLinearPort{"Linear", {B115200, 8, 1, true, 1, 5}, "Unable to set comm port",
+                                  "Linear", PortFailureEcho::kLogLine,   fail_code::Linear,
+                                  0};
 
 }  // namespace
 
 bool OpenLinear(Works& works, SerialPort& port) {
     const std::string device = SettingText(*works.setup, setup_pos::LinPort);
-    LogPrintf(*works.sys.log, kLogInfo, "Init Linear Port %s", device.c_str());
-    if (!port.open(works.sys.paths.of(device))) {
-        fail(works, "Unable to open device", device);
-        return false;
-    }
-    works.linFD = port.fd();
-    if (!port.configure(linearSettings())) {
-        fail(works, "Unable to set comm port", device);
-        port.close();
-        works.linFD = 0;
-        return false;
-    }
+    if (!OpenStationPort(works, port, device, kLinearPort, works.linFD)) return false;
     ErrPrintf(*works.sys.log, "OK works->linFD=%d (%s) stato:%d\n", port.fd(), device.c_str(),
               linearProcessStatus.load());
     LogPrintf(*works.sys.log, kLogInfo, "OK works->linFD=%d (%s)", port.fd(), device.c_str());

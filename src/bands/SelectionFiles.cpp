@@ -55,8 +55,8 @@ void ReadConfigFile(Works& works) {
         return;
     }
     std::vector<std::string_view> lines;
-    for (std::string_view rest = text; !rest.empty();) {
-        const std::string_view line = NextTableLine(rest);
+    for (std::string_view unread = text; !unread.empty();) {
+        const std::string_view line = NextTableLine(unread);
         if (line.empty() || line[0] != ';') lines.push_back(line);
     }
     ErrPrintf(log, "N row Config File %d \n", static_cast<int>(lines.size()));
@@ -107,8 +107,8 @@ void LoadTabFiltri(Works& works) {
         return;
     }
     int count = 0;
-    for (std::string_view rest = text; !rest.empty() && count < kFilterRows;) {
-        const std::string_view line = NextTableLine(rest);
+    for (std::string_view unread = text; !unread.empty() && count < kFilterRows;) {
+        const std::string_view line = NextTableLine(unread);
         if (!line.empty() && line[0] == ';') continue;
         TableNumbers n(line);
         FilterRow& row = works.tabFiltri[count];

@@ -192,8 +192,7 @@ void StopStation(Works& works) {
 int RunStation(Platform& platform) {
     Log& log = *platform.log;
     ErrPrintf(log, "START Main ----------------------------------------------------------------\n");
-    ErrPrintf(log, "ZIB YOP version %s\n", kVersionText);
-    LogPrintf(log, kLogInfo, "ZIB YOP version %s", kVersionText);
+    LogAndErrPrintf(log, kLogInfo, ErrEnd::Newline, "ZIB YOP version %s", kVersionText);
 
     auto objects = std::make_unique<StationObjects>();
     auto works = std::make_unique<Works>(platform);

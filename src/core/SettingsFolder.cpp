@@ -22,9 +22,11 @@ std::unique_lock<std::mutex> LockSettingsFolder() {
 bool RemountSettingsReadWrite(Works& works, RemountReport report) {
     const ShellResult result = works.sys.shell->run(kMountReadWrite);
     if (result.status == 0) return true;
-    LogPrintf(*works.sys.log, kLogError, "can't mount rw /opt/set/ error %d", result.error);
     if (report == RemountReport::LogAndStandardError) {
-        ErrPrintf(*works.sys.log, "can't mount rw /opt/set/ error %d", result.error);
+        LogAndErrPrintf(*works.sys.log, kLogError, ErrEnd::AsLogged,
+                        "can't mount rw /opt/set/ error %d", result.error);
+    } else {
+        LogPrintf(*works.sys.log, kLogError, "can't mount rw /opt/set/ error %d", result.error);
     }
     return false;
 }

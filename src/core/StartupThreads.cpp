@@ -37,9 +37,8 @@ void AggFWThread(Works& works) {
     if (!RemountSettingsReadWrite(works, RemountReport::LogAndStandardError)) return;
     const ShellResult result = shell.run("rm -f /opt/good >/dev/null 2>&1");
     if (result.status != 0) {
-        LogPrintf(log, kLogError, "can't :rm -f /opt/good >/dev/null 2>&1  ->error %d",
-                  result.error);
-        ErrPrintf(log, "can't :rm -f /opt/good >/dev/null 2>&1  ->error %d", result.error);
+        LogAndErrPrintf(log, kLogError, ErrEnd::AsLogged,
+                        "can't :rm -f /opt/good >/dev/null 2>&1  ->error %d", result.error);
     }
     RemountSettingsReadOnly(works);
     ErrPrintf(log, "--------- END THREAD AGG FW!!!\n");

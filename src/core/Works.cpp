@@ -57,7 +57,7 @@ void initDevicesAndMeters(Works& works) {
     works.cmdBurst = 0;
 }
 
-void initPanelTables(Works& works) {
+void initPanelMenuAndPlot(Works& works) {
     works.remoteMode = 0;
     works.menuIdx = 0;
     works.menuItem = 0;
@@ -131,7 +131,7 @@ void initTablesAndLink(Works& works) {
     works.bandRow = -1;
 }
 
-void initLastFields(Works& works) {
+void initHoldOffsHintsRemoteAndTempLog(Works& works) {
     works.serTimeoutHold = 0;
     works.hintFlags = 0;
     works.playReady = 0;
@@ -158,11 +158,11 @@ void InitGlobalVar(Works& works) {
     initProcessAndDisplay(works);
     initRemote(works);
     initDevicesAndMeters(works);
-    initPanelTables(works);
+    initPanelMenuAndPlot(works);
     initFrequencyAndAmplifier(works);
     initTuner(works);
     initSettingsAndState(works);
     initTablesAndLink(works);
-    initLastFields(works);
+    initHoldOffsHintsRemoteAndTempLog(works);
     initGlobals();
 }

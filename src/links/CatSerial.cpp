@@ -5,6 +5,7 @@
 
 #include "core/SetupKeys.h"
 #include "core/SetupRecord.h"
+#include "core/StationPort.h"
 #include "core/Works.h"
 #include "links/CatFrames.h"
 #include "platform/SerialPort.h"
@@ -20,29 +21,15 @@ namespace {
 constexpr int kSilentMs = 1499;
 constexpr int kWaitSliceMs = 100;
 
-// 38400 baud, 8 data bits, no parity, 2 stop bits, parity errors ignored, raw.
-SerialSettings catSettings() {
-    SerialSettings settings;
-    settings.baud = B38400;
-    settings.dataBits = 8;
-    settings.stopBits = 2;
-    settings.ignoreParityErrors = true;
-    settings.vmin = 1;
-    settings.vtime = 0;
-    return settings;
-}
+// 38400 baud, 8 data bits, no parity, 2 stop bits, parity errors ignored, raw. A failure goes
+// to the system log and the panel only.
+const StationPortSpec kCatSerialPort{
+    "CATSerial", {B38400, 8, 2, true, 1, 0}, "Unable to set comm port",
+    "CAT",       PortFailureEcho::kNone,     fail_code::CatSerial,
+    -1};
 
 bool pollWanted(const Works& works) {
     return works.running != 0 && works.setup->is(setup_pos::CatSerialPoll, '1');
-}
-
-void fail(Works& works, const char* what, const std::string& device) {
-    LogPrintf(*works.sys.log, kLogError, "%s %s", what, device.c_str());
-    char message[100];
-    std::snprintf(message, sizeof message, "CAT: %s %s", what, device.c_str());
-    works.failMsg.set(message);
-    works.failCode = fail_code::CatSerial;
-    works.catSerFD = -1;
 }
 
 // A pause that still lets the thread end within 100 ms of its flag dropping.
@@ -75,17 +62,8 @@ void DecodeCatSerialCmd(Works& works, const uint8_t answer[5]) {
 void CatSerial(Works& works) {
     Log& log = *works.sys.log;
     const std::string device = SettingText(*works.setup, setup_pos::CatSerialPort);
-    LogPrintf(log, kLogInfo, "Init CATSerial Port %s", device.c_str());
     SerialPort port;
-    if (!port.open(works.sys.paths.of(device))) {
-        fail(works, "Unable to open device", device);
-        return;
-    }
-    if (!port.configure(catSettings())) {
-        fail(works, "Unable to set comm port", device);
-        return;
-    }
-    works.catSerFD = port.fd();
+    if (!OpenStationPort(works, port, device, kCatSerialPort, works.catSerFD)) return;
     LogPrintf(log, kLogInfo, "OK works->catSerFD=%d (%s)", port.fd(), device.c_str());
     ErrPrintf(log, "---------------- OK works->catSerFD=%d (%s)\n", port.fd(), device.c_str());
     lastCommandSent = 0;

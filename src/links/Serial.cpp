@@ -6,6 +6,7 @@
 #include "core/AtomicBits.h"
 #include "core/SetupKeys.h"
 #include "core/SetupRecord.h"
+#include "core/StationPort.h"
 #include "core/Works.h"
 #include "faults/Faults.h"
 #include "links/SerialFrames.h"
@@ -25,17 +26,11 @@ int nextWaitMs(int emptyMs) {
 }
 constexpr int kTimeoutHoldMs = 2000;
 
-// 115200 baud, 8N1, parity errors ignored, raw; a read waits for one byte.
-SerialSettings serialSettings() {
-    SerialSettings settings;
-    settings.baud = B115200;
-    settings.dataBits = 8;
-    settings.stopBits = 1;
-    settings.ignoreParityErrors = true;
-    settings.vmin = 1;
-    settings.vtime = 0;
-    return settings;
-}
+// 115200 baud, 8N1, parity errors ignored, raw; a read waits for one byte. A refused line
+// setting is reported as a device that cannot be opened; standard error gets the panel's text.
+const StationPortSpec kSerialPort{"Serial", {B115200, 8, 1, true, 1, 0}, "Unable to open device",
+                                  "Serial", PortFailureEcho::kPanelLine, fail_code::Serial,
+                                  -1};
 
 // Fault 8 once per hold-off, whichever link set the hold-off.
 void silenceFault(Works& works, int where) {
@@ -51,26 +46,12 @@ void writeCommand(Works& works, SerialPort& port, const char* text) {
 
 // A port that cannot be opened or set up ends only this thread: the panel offers to start it
 // again (the cable may just be unplugged) and the amplifier stays protected meanwhile.
-bool portFailed(Works& works, SerialPort& port, const std::string& device) {
-    Log& log = *works.sys.log;
-    LogPrintf(log, kLogError, "Unable to open device %s", device.c_str());
-    char message[100];
-    std::snprintf(message, sizeof message, "Serial: Unable to open device %s\n", device.c_str());
-    ErrPrintf(log, "%s", message);
-    works.failMsg.set(message);
-    works.failCode = fail_code::Serial;
-    AddErrore(works, kFaultTrxLink);
-    port.close();
-    works.serFD = -1;
-    return false;
-}
-
 bool openPort(Works& works, SerialPort& port, const std::string& device) {
+    if (!OpenStationPort(works, port, device, kSerialPort, works.serFD)) {
+        AddErrore(works, kFaultTrxLink);
+        return false;
+    }
     Log& log = *works.sys.log;
-    LogPrintf(log, kLogInfo, "Init Serial Port %s", device.c_str());
-    if (!port.open(works.sys.paths.of(device))) return portFailed(works, port, device);
-    works.serFD = port.fd();
-    if (!port.configure(serialSettings())) return portFailed(works, port, device);
     LogPrintf(log, kLogInfo, "OK works->serFD=%d (%s)", port.fd(), device.c_str());
     ErrPrintf(log, "------------------ OK works->serFD=%d (%s)\n", port.fd(), device.c_str());
     return true;

@@ -47,6 +47,16 @@ void ErrPrintf(Log& log, const char* format, ...) {
     log.progress(text);
 }
 
+void LogAndErrPrintf(Log& log, int level, ErrEnd end, const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    std::string text = vformat(format, args);
+    va_end(args);
+    log.system(level, text);
+    if (end == ErrEnd::Newline) text.push_back('\n');
+    log.progress(text);
+}
+
 SystemLog::SystemLog(bool mirrorSystemLog)
     : mirror_(mirrorSystemLog), useSyslog_(!mirrorSystemLog) {
     if (useSyslog_) openlog("zibyop", LOG_PID, LOG_USER);

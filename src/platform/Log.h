@@ -21,6 +21,15 @@ class Log {
 void LogPrintf(Log& log, int level, const char* format, ...) __attribute__((format(printf, 3, 4)));
 void ErrPrintf(Log& log, const char* format, ...) __attribute__((format(printf, 2, 3)));
 
+// How a message said on both outlets ends on standard error: as the system log has it, or
+// with a newline after it.
+enum class ErrEnd { AsLogged, Newline };
+
+// One message on both outlets, formatted once so that the two texts cannot drift apart: the
+// system log line first, then the same text on standard error.
+void LogAndErrPrintf(Log& log, int level, ErrEnd end, const char* format, ...)
+    __attribute__((format(printf, 4, 5)));
+
 // Production: syslog(3) and standard error. With mirrorSystemLog the system log lines are
 // written to standard error as well, for a user watching the simulator.
 class SystemLog : public Log {

@@ -87,11 +87,11 @@ ssize_t SerialPort::read(void* buffer, size_t size) {
 
 ssize_t SerialPort::write(const void* data, size_t size, int timeoutMs) {
     const auto* bytes = static_cast<const unsigned char*>(data);
-    size_t done = 0;
-    while (done < size) {
-        const ssize_t n = ::write(fd_.get(), bytes + done, size - done);
+    size_t written = 0;
+    while (written < size) {
+        const ssize_t n = ::write(fd_.get(), bytes + written, size - written);
         if (n > 0) {
-            done += static_cast<size_t>(n);
+            written += static_cast<size_t>(n);
             continue;
         }
         if (n < 0 && errno == EINTR) continue;
@@ -100,5 +100,5 @@ ssize_t SerialPort::write(const void* data, size_t size, int timeoutMs) {
         pollfd p{fd_.get(), POLLOUT, 0};
         if (::poll(&p, 1, timeoutMs) <= 0) break;
     }
-    return static_cast<ssize_t>(done);
+    return static_cast<ssize_t>(written);
 }

@@ -115,16 +115,17 @@ bool replaceQuickly(const std::string& path, const std::string& content) {
     {
         UniqueFd file(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
         if (!file.valid()) return false;
-        size_t done = 0;
-        while (done < content.size()) {
-            const ssize_t n = ::write(file.get(), content.data() + done, content.size() - done);
+        size_t written = 0;
+        while (written < content.size()) {
+            const ssize_t n =
+                ::write(file.get(), content.data() + written, content.size() - written);
             if (n < 0 && errno == EINTR) continue;
             if (n <= 0) {
                 file.reset();
                 ::unlink(temporary.c_str());
                 return false;
             }
-            done += static_cast<size_t>(n);
+            written += static_cast<size_t>(n);
         }
     }
     if (::rename(temporary.c_str(), path.c_str()) == 0) return true;

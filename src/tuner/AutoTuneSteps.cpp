@@ -10,7 +10,8 @@
 
 namespace {
 
-constexpr int kLimit = 510;
+// A sweep up stops before it would take C or L past this step.
+constexpr int kSweepTop = 510;
 
 void setL(Works& works, int l) {
     works.tuneL = l;
@@ -41,7 +42,7 @@ void goTo(Works& works, int step) {
 void sweepUp(Works& works, std::atomic<int32_t>& value, void (*set)(Works&, int), int size,
              int next) {
     const int v = value;
-    if (!worse() && v + size <= kLimit) {
+    if (!worse() && v + size <= kSweepTop) {
         set(works, v + size);
         return;
     }
@@ -146,7 +147,7 @@ void TuneTask(Works& works) {
             break;
         case 7:
             if (TuneStep(works)) break;
-            if (works.tuneC + 8 <= kLimit) setC(works, works.tuneC + 8);
+            if (works.tuneC + 8 <= kSweepTop) setC(works, works.tuneC + 8);
             goTo(works, 8);
             break;
         case 8:
@@ -163,7 +164,7 @@ void TuneTask(Works& works) {
                 goTo(works, 10);
                 cnttunefine = 0;
                 TuneEnd(works);
-                if (works.tuneL + 2 <= kLimit) setL(works, works.tuneL + 2);
+                if (works.tuneL + 2 <= kSweepTop) setL(works, works.tuneL + 2);
             }
             break;
         case 10:

@@ -16,7 +16,7 @@ void resetCounters(Works& works) {
     works.tuneTrxMark = 0;
 }
 
-// Settling after a search: the flags return to rest some ten passes after the first.
+// Settling after a search: the flags return to clearedWhenSettled some ten passes after the first.
 bool settled(Works& works) {
     if (works.tuneTrxMark + 10 < works.tuneTrxCount) return true;
     if (works.tuneTrxMark == 0) works.tuneTrxMark = works.tuneTrxCount.load();
@@ -33,7 +33,7 @@ void GestTuneTrx(Works& works) {
     const bool transmits = works.trxTx == 1;
     const bool keyed = (flags & kTuneFlagKeyed) != 0;
     const bool asked = (flags & kTuneFlagCarrierAsked) != 0;
-    const uint8_t rest = kTuneFlagAuto | kTuneFlagSettle | kTuneFlagKeyed;
+    const uint8_t clearedWhenSettled = kTuneFlagAuto | kTuneFlagSettle | kTuneFlagKeyed;
 
     if (transmits && (flags & (kTuneFlagAuto | kTuneFlagKeyed)) == 0) {  // A
         if (works.txTestFlags == 0 && works.txTestHold == 0) {
@@ -46,10 +46,10 @@ void GestTuneTrx(Works& works) {
             --works.txTestHold;
         }
     } else if (transmits && (flags & kTuneFlagSettle)) {  // B
-        if (settled(works)) clearFlags(works, rest);
+        if (settled(works)) clearFlags(works, clearedWhenSettled);
     } else if (!transmits && (flags & kTuneFlagSettle)) {  // C
         if (settled(works)) {
-            clearFlags(works, rest);
+            clearFlags(works, clearedWhenSettled);
             resetCounters(works);
         }
     } else if (keyed && !transmits && !asked) {  // D1

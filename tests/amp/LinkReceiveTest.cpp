@@ -35,9 +35,10 @@ struct Line {
     }
 };
 
-std::string crc(const std::string& text, const char* format) {
+std::string crc(const std::string& text, const char* digitsFormat) {
     char digits[3];
-    std::snprintf(digits, sizeof digits, format, Sys_Crc8Calculation(text.data(), text.size()));
+    std::snprintf(digits, sizeof digits, digitsFormat,
+                  Sys_Crc8Calculation(text.data(), text.size()));
     return digits;
 }
 

@@ -103,15 +103,15 @@ TEST_F(FaultList, TemporaryWarningsGoAndTheOthersStayInOrder) {
 
 TEST_F(FaultList, LineTwoIsRewrittenWholeWhileAnotherThreadReadsIt) {
     AddErrore(works, kFaultComm);
-    std::atomic<bool> done{false};
+    std::atomic<bool> writerFinished{false};
     std::thread writer([&] {
         for (int i = 0; i < 2000; ++i)
             SetFaultLine2(works, kFaultComm,
                           (i % 2) != 0 ? "Err ST" : "a much longer text than that");
-        done = true;
+        writerFinished = true;
     });
     int torn = 0;
-    while (!done.load()) {
+    while (!writerFinished.load()) {
         const FaultListCopy copy = CopyFaultList(works);
         const std::string text = copy.defs[0].line2;
         if (text != "warn " && text != "Err ST" && text != "a much longer text than that") ++torn;

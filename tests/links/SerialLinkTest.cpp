@@ -38,10 +38,10 @@ TEST(SerialLink, TypeAndMarkerDisagreeingSkipsTheBody) {
     ASSERT_TRUE(bench.startSerial());
     auto wrong = parameterFrame(3'500'000);
     wrong[1] = '0';  // parameter type with the spectrum marker
-    auto other = parameterFrame(5'000'000);
-    other[0] = 7;  // a type that is no frame at all
+    auto notAFrame = parameterFrame(5'000'000);
+    notAFrame[0] = 7;  // a type that is no frame at all
     bench.trx().sendRaw(
-        join({parameterFrame(7'000'000), wrong, other, parameterFrame(10'100'000)}));
+        join({parameterFrame(7'000'000), wrong, notAFrame, parameterFrame(10'100'000)}));
     ASSERT_TRUE(TrxBench::waitFor([&] { return bench.params().freqActive == 10'100'000; }));
     EXPECT_EQ(bench.params().freqPrev, 7'000'000);
     EXPECT_TRUE(bench.log().hasSystem(kLogError, "Error3"));

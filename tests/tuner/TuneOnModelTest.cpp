@@ -198,42 +198,68 @@ TEST(TunerModel, TheAmplifierReportsTheNetworksSwrAndTripsOnItAtPower) {
     EXPECT_FLOAT_EQ(m.outputSwr(), 3.0f);
 }
 
-struct Load {
+// What the search reached on each load when this table was written: the readings it used and
+// the SWR of the word it left in force. A search that needs more readings or ends higher
+// than these by more than the margins below has got worse.
+struct LoadFigures {
     AntennaKind kind;
     int32_t hz;
+    float target;  // SWRescAutoTune: 0 searches to the end
+    int readings;
+    double swr;
 };
 
+constexpr LoadFigures kToday[] = {
+    {AntennaKind::kShortVertical, 7100000, 1.5f, 98, 2.7258},
+    {AntennaKind::kShortVertical, 7100000, 0.0f, 98, 2.7258},
+    {AntennaKind::kShortVertical, 14200000, 1.5f, 48, 1.6466},
+    {AntennaKind::kShortVertical, 14200000, 0.0f, 48, 1.6466},
+    {AntennaKind::kDipole, 3600000, 1.5f, 157, 2.4287},
+    {AntennaKind::kDipole, 3600000, 0.0f, 157, 2.4287},
+    {AntennaKind::kDipole, 10120000, 1.5f, 115, 2.3719},
+    {AntennaKind::kDipole, 10120000, 0.0f, 115, 2.3719},
+    {AntennaKind::kDipole, 21200000, 1.5f, 27, 1.1638},
+    {AntennaKind::kDipole, 21200000, 0.0f, 42, 1.1638},
+    {AntennaKind::kLongWire, 14100000, 1.5f, 13, 1.3003},
+    {AntennaKind::kLongWire, 14100000, 0.0f, 53, 1.2595},
+    {AntennaKind::kLongWire, 18100000, 1.5f, 92, 18.0638},
+    {AntennaKind::kLongWire, 18100000, 0.0f, 92, 18.0638},
+    {AntennaKind::kLongWire, 28500000, 1.5f, 43, 2.1907},
+    {AntennaKind::kLongWire, 28500000, 0.0f, 43, 2.1907},
+};
+
+// Room above today's figures: 2 % of the SWR, and a tenth of the readings plus two.
+constexpr double kSwrMargin = 1.02;
+int readingsCeiling(int today) {
+    return today + today / 10 + 2;
+}
+
 TEST(TunerModel, TheSearchOnEachLoadAgainstTheWholeGrid) {
-    const Load loads[] = {
-        {AntennaKind::kShortVertical, 7100000}, {AntennaKind::kShortVertical, 14200000},
-        {AntennaKind::kDipole, 3600000},        {AntennaKind::kDipole, 10120000},
-        {AntennaKind::kDipole, 21200000},       {AntennaKind::kLongWire, 14100000},
-        {AntennaKind::kLongWire, 18100000},     {AntennaKind::kLongWire, 28500000},
-    };
     std::printf(
         "| antenna | MHz | load (ohm) | target | readings | SWR reached | word | grid best "
         "(C, L, mode) |\n|---|---|---|---|---|---|---|---|\n");
-    for (const Load& load : loads) {
+    for (const LoadFigures& load : kToday) {
+        SCOPED_TRACE(testing::Message()
+                     << AntennaName(load.kind) << " " << load.hz << " " << load.target);
         const auto z = AntennaImpedance(load.kind, load.hz);
         const GridBest best = bruteForce(z, load.hz);
-        for (const float target : {1.5f, 0.0f}) {
-            SCOPED_TRACE(testing::Message()
-                         << AntennaName(load.kind) << " " << load.hz << " " << target);
-            ModelLink link(load.kind, load.hz, target);
-            const Outcome o = link.run();
-            const TunerSetting s = DecodeTunerWord(o.word);
-            std::printf(
-                "| %s | %.2f | %.0f%+.0fj | %.1f | %d | %.2f | C %d L %d M %d | %.3f (%d, "
-                "%d, %d) |\n",
-                AntennaName(load.kind), load.hz / 1e6, z.real(), z.imag(), target, o.readings,
-                o.swr, s.c, s.l, s.mode, best.swr, best.at.c, best.at.l, best.at.mode);
-            // The search ends on a network word and can never beat the whole grid.
-            EXPECT_TRUE(s.mode == 1 || s.mode == 2);
-            EXPECT_GE(o.swr, best.swr - 1e-9);
-            EXPECT_GT(o.readings, 0);
-            // What it stores is exactly what it leaves in force, unless it was above 6.
-            EXPECT_EQ(o.stored, o.swr <= 6.0 + 0.05);
-        }
+        ModelLink link(load.kind, load.hz, load.target);
+        const Outcome o = link.run();
+        const TunerSetting s = DecodeTunerWord(o.word);
+        std::printf(
+            "| %s | %.2f | %.0f%+.0fj | %.1f | %d | %.4f | C %d L %d M %d | %.3f (%d, "
+            "%d, %d) |\n",
+            AntennaName(load.kind), load.hz / 1e6, z.real(), z.imag(), load.target, o.readings,
+            o.swr, s.c, s.l, s.mode, best.swr, best.at.c, best.at.l, best.at.mode);
+        // The search ends on a network word and can never beat the whole grid.
+        EXPECT_TRUE(s.mode == 1 || s.mode == 2);
+        EXPECT_GE(o.swr, best.swr - 1e-9);
+        EXPECT_GT(o.readings, 0);
+        // Nor may it end worse, or take longer, than it did.
+        EXPECT_LE(o.swr, load.swr * kSwrMargin);
+        EXPECT_LE(o.readings, readingsCeiling(load.readings));
+        // What it stores is exactly what it leaves in force, unless it was above 6.
+        EXPECT_EQ(o.stored, o.swr <= 6.0 + 0.05);
     }
 }
 
