@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "core/Station.h"
+#include "station/Station.h"
 #include "platform/Platform.h"
 #include "platform/StopSignal.h"
 #include "sim/PanelSaver.h"

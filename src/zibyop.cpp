@@ -1,5 +1,5 @@
 // The unit's program: no arguments, no environment, the production paths.
-#include "core/Station.h"
+#include "station/Station.h"
 #include "platform/Platform.h"
 #include "platform/StopSignal.h"
 

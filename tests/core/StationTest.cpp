@@ -1,4 +1,4 @@
-#include "core/Station.h"
+#include "station/Station.h"
 
 #include "core/CommandQueue.h"
 
@@ -6,7 +6,7 @@
 
 #include "bands/Selection.h"
 #include "core/PassPhrase.h"
-#include "core/StartupThreads.h"
+#include "station/StartupThreads.h"
 #include "core/Threads.h"
 #include "platform/StopSignal.h"
 #include "support/TestStation.h"

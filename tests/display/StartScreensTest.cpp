@@ -5,8 +5,8 @@
 #include <filesystem>
 
 #include "core/PassPhrase.h"
-#include "core/StartupThreads.h"
-#include "core/Station.h"
+#include "station/StartupThreads.h"
+#include "station/Station.h"
 #include "display/DisplayFixture.h"
 #include "display/Png.h"
 #include "display/TTF.h"

@@ -2,7 +2,7 @@
 
 #include "bands/Bands.h"
 #include "core/LinkRetry.h"
-#include "core/StationEntries.h"
+#include "station/StationEntries.h"
 #include "core/Threads.h"
 #include "links/TrxBench.h"
 
