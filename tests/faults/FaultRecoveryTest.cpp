@@ -17,6 +17,9 @@ namespace p = setup_pos;
 class FaultKey : public ::testing::Test {
   protected:
     void SetUp() override {
+        // The queue shall hold only what the fault handling queues: the threshold step of the
+        // frequency selection, which a micro reset runs again, stays out.
+        works.entries.SearchCambioSoglie_TS = nullptr;
         InitFaultTable(works);
         works.faultMute = 0;
         works.byPassAmpl = 0;

@@ -40,11 +40,8 @@ TestStation::TestStation(Time time) {
         fs::create_directories(root_.path() + folder);
     }
     works_ = std::make_unique<Works>(platform_);
-    works_->setup = &setup_;
-    works_->wsSendMut = &wsSendMut_;
-    works_->wsLoginMut = &wsLoginMut_;
-    works_->trxParams = &trxParams_;
-    works_->serMut = &serMut_;
+    WireStation(*works_, objects_);
+    threads_.attach(*works_);
     InitGlobalVar(*works_);
 }
 
