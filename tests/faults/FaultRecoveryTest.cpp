@@ -116,6 +116,7 @@ void holdingEntry(Works&) {
 
 TEST_F(FaultKey, RemoteComponentsRestartOnlyInRemoteModeAfterAFault) {
     release = false;
+    // The remote components' bodies only hold their threads: the case sees what is started.
     works.entries.th_scrivi = holdingEntry;
     works.entries.th_leggi = holdingEntry;
     works.entries.Cat = holdingEntry;

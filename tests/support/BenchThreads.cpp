@@ -19,12 +19,20 @@ void BenchThreads::start(std::function<void()> body) {
 }
 
 void BenchThreads::stop() {
+    if (works_ != nullptr) works_->running = 0;
+    stopLinks();
+}
+
+void BenchThreads::stopLinks() {
     if (works_ != nullptr) {
-        works_->running = 0;
         // The transceiver links run on their interface-mode flags, not on the run flag.
         works_->setup->set(setup_pos::SerialLink, '0');
         works_->setup->set(setup_pos::CatSerialPoll, '0');
     }
+    joinAll();
+}
+
+void BenchThreads::joinAll() {
     for (std::thread& thread : threads_) {
         if (thread.joinable()) thread.join();
     }

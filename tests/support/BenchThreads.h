@@ -14,7 +14,7 @@ bool waitFor(const std::function<bool()>& condition, int timeoutMs = 10000);
 // station threads the starters start on it. stop(), which the destructor runs too so that a
 // failed assertion still ends them all, drops the run flag and the run flags of the two
 // transceiver links, then joins the test's threads and every station thread. A thread started
-// here must therefore end once works.running is 0.
+// here must therefore end once works.running is 0 or its link's flag is '0'.
 class BenchThreads {
   public:
     BenchThreads() = default;
@@ -26,8 +26,13 @@ class BenchThreads {
     void attach(Works& works) { works_ = &works; }
     void start(std::function<void()> body);
     void stop();
+    // As stop(), but the run flag stays up, as when the operator leaves the interface mode:
+    // only for benches whose threads all run on a link's flag.
+    void stopLinks();
 
   private:
+    void joinAll();
+
     Works* works_ = nullptr;
     std::vector<std::thread> threads_;
 };
