@@ -189,7 +189,7 @@ int RunStation(Platform& platform) {
     auto objects = std::make_unique<StationObjects>();
     auto works = std::make_unique<Works>(platform);
     std::strncpy(works->swVersion, kVersionText, sizeof works->swVersion - 1);
-    WireStation(*works, *objects);
+    WireStationRecord(*works, *objects);
     works->mrAck = 0;
     InitGlobalVar(*works);
 

@@ -5,7 +5,7 @@
 #include "tuner/AutoTune.h"
 #include "tuner/TuneMemory.h"
 
-void WireStation(Works& works, StationObjects& objects) {
+void WireStationRecord(Works& works, StationObjects& objects) {
     works.setup = &objects.setup;
     works.wsSendMut = &objects.wsSendMut;
     works.wsLoginMut = &objects.wsLoginMut;

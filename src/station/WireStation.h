@@ -19,4 +19,4 @@ struct StationObjects {
 
 // Fills every pointer, thread entry and call seam of a record: its objects, the thread bodies
 // of the subsystems, and the calls from the lower subsystems into those above them.
-void WireStation(Works& works, StationObjects& objects);
+void WireStationRecord(Works& works, StationObjects& objects);

@@ -40,7 +40,7 @@ TestStation::TestStation(Time time) {
         fs::create_directories(root_.path() + folder);
     }
     works_ = std::make_unique<Works>(platform_);
-    WireStation(*works_, objects_);
+    WireStationRecord(*works_, objects_);
     threads_.attach(*works_);
     InitGlobalVar(*works_);
 }
