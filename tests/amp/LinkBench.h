@@ -1,6 +1,5 @@
 #pragma once
 
-#include <filesystem>
 #include <string>
 
 #include "amp/Linear.h"
@@ -19,16 +18,12 @@
 // bench is stopped and joined before the controller goes, a failed assertion or not.
 class LinkBench {
   public:
-    enum class Time { kSystem, kVirtual };
+    using Time = TestStation::Time;
 
-    explicit LinkBench(Time time = Time::kSystem)
-        : station_(time == Time::kVirtual ? TestStation::Time::kVirtual
-                                          : TestStation::Time::kSystem) {
+    explicit LinkBench(Time time = Time::kSystem) : station_(time) {
         InitFaultTable(works());
         works().setup->setText(setup_pos::LinPort, 13, "/dev/ttyAMA0");
-        if (amp_.open()) {
-            std::filesystem::create_symlink(amp_.devicePath(), station_.root() + "/dev/ttyAMA0");
-        }
+        if (amp_.open()) station_.attachPeer(amp_.devicePath(), "/dev/ttyAMA0");
     }
     ~LinkBench() { stop(); }
 

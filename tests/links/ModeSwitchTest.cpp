@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "bands/Bands.h"
 #include "core/LinkRetry.h"
 #include "core/Threads.h"

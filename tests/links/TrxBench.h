@@ -1,6 +1,5 @@
 #pragma once
 
-#include <filesystem>
 #include <string>
 
 #include "core/SetupRecord.h"
@@ -22,20 +21,16 @@
 // thread of the bench is stopped and joined before the peers go, a failed assertion or not.
 class TrxBench {
   public:
-    enum class Time { kSystem, kVirtual };
+    using Time = TestStation::Time;
 
-    explicit TrxBench(Time time = Time::kSystem)
-        : station_(time == Time::kVirtual ? TestStation::Time::kVirtual
-                                          : TestStation::Time::kSystem) {
+    explicit TrxBench(Time time = Time::kSystem) : station_(time) {
         InitFaultTable(works());
         works().setup->setText(setup_pos::SerPort, 13, "/dev/ttyUSB1");
         works().setup->setText(setup_pos::CatSerialPort, 13, "/dev/ttyUSB2");
         works().setup->set(setup_pos::SpectrumSource, '0');
         trx_.setStreaming(false);
-        if (trx_.open())
-            std::filesystem::create_symlink(trx_.devicePath(), station_.root() + "/dev/ttyUSB1");
-        if (ft817_.open())
-            std::filesystem::create_symlink(ft817_.devicePath(), station_.root() + "/dev/ttyUSB2");
+        if (trx_.open()) station_.attachPeer(trx_.devicePath(), "/dev/ttyUSB1");
+        if (ft817_.open()) station_.attachPeer(ft817_.devicePath(), "/dev/ttyUSB2");
     }
     ~TrxBench() {
         threads().stop();

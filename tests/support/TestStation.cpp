@@ -49,6 +49,10 @@ void TestStation::writeFile(const std::string& absolute, const std::string& cont
     std::ofstream(file(absolute), std::ios::binary) << content;
 }
 
+void TestStation::attachPeer(const std::string& peerLine, const std::string& device) const {
+    fs::create_symlink(peerLine, file(device));
+}
+
 std::string TestStation::readFile(const std::string& absolute) const {
     std::ifstream in(file(absolute), std::ios::binary);
     std::ostringstream text;

@@ -47,6 +47,8 @@ class TestStation {
     std::string file(const std::string& absolute) const { return platform_.paths.of(absolute); }
 
     void writeFile(const std::string& absolute, const std::string& content) const;
+    // Puts a simulated peer's line at a station device path, as plugging its cable in would.
+    void attachPeer(const std::string& peerLine, const std::string& device) const;
     std::string readFile(const std::string& absolute) const;
 
   private:
