@@ -6,9 +6,9 @@
 
 #include "bands/Selection.h"
 #include "core/PassPhrase.h"
-#include "station/StartupThreads.h"
 #include "core/Threads.h"
 #include "platform/StopSignal.h"
+#include "station/StartupThreads.h"
 #include "support/TestStation.h"
 
 namespace {

@@ -5,12 +5,12 @@
 #include <filesystem>
 
 #include "core/PassPhrase.h"
-#include "station/StartupThreads.h"
-#include "station/Station.h"
 #include "display/DisplayFixture.h"
 #include "display/Png.h"
 #include "display/TTF.h"
 #include "platform/StopSignal.h"
+#include "station/StartupThreads.h"
+#include "station/Station.h"
 
 namespace {
 

@@ -84,8 +84,7 @@ TEST(SerialLink, SilenceRaisesTheFaultOncePerHoldOffAndTheLinkRecovers) {
     EXPECT_EQ(ExistError(bench.works(), 8), 1);
     // Nobody counts the hold-off down here: however long the silence, no second report.
     const int64_t since = bench.virtualClock()->monotonicMs();
-    ASSERT_TRUE(
-        waitFor([&] { return bench.virtualClock()->monotonicMs() - since > 10'000; }));
+    ASSERT_TRUE(waitFor([&] { return bench.virtualClock()->monotonicMs() - since > 10'000; }));
     EXPECT_EQ(bench.progressCount(line), 1);
     bench.works().serTimeoutHold = 0;  // the hold-off has run out
     ASSERT_TRUE(waitFor([&] { return bench.progressCount(line) == 2; }));

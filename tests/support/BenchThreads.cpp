@@ -37,8 +37,7 @@ void BenchThreads::joinAll() {
         if (thread.joinable()) thread.join();
     }
     threads_.clear();
-    for (StationThread* thread : {&thrGPIO, &thrLin, &thInit, &thAggFw, &thrKey, &thrWsock,
-                                  &thrSer, &thrLeggi, &thrScrivi, &thrCat, &thrCatSer, &thrFFT,
-                                  &thrTime})
+    for (StationThread* thread : {&thrGPIO, &thrLin, &thInit, &thAggFw, &thrKey, &thrWsock, &thrSer,
+                                  &thrLeggi, &thrScrivi, &thrCat, &thrCatSer, &thrFFT, &thrTime})
         thread->join();
 }
