@@ -68,6 +68,8 @@ class StationScreens : public ::testing::Test {
   protected:
     void SetUp() override {
         ClearStopRequest();
+        // The screens alone: no amplifier link runs beside the start-up and the shutdown.
+        works.entries.Linear = nullptr;
         station.writeFile(kPassPhrasePath, "x\n");
         station.writeFile("/opt/set/setup.txt", "WebSocket: 0\n");
     }
