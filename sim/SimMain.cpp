@@ -12,7 +12,6 @@
 #include <thread>
 #include <vector>
 
-#include "core/Station.h"
 #include "platform/Platform.h"
 #include "platform/StopSignal.h"
 #include "platform/ThreadName.h"
@@ -25,6 +24,7 @@
 #include "sim/trx/TrxAttach.h"
 #include "sim/trx/TrxController.h"
 #include "sim/trx/TrxScript.h"
+#include "station/Station.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The unit's program: no arguments, no environment, the production paths.
-#include "core/Station.h"
 #include "platform/Platform.h"
 #include "platform/StopSignal.h"
+#include "station/Station.h"
 
 int main() {
     InstallStopSignals();

@@ -80,7 +80,7 @@ constexpr uint8_t kAmpProtPwrIn = 0x20;        // input power
 constexpr uint8_t kAmpProtBandWarning = 0x40;  // band warning, amplifier in standby
 constexpr uint8_t kAmpProtMicroReset = 0x80;
 
-// Fields of the amplifier link: its identity, its last readings and the command queue.
+// Fields of the amplifier link: its identity and its last readings.
 struct AmpState {
     std::atomic<uint8_t> region{0};
     std::atomic<uint8_t> powerModel{0};
@@ -90,13 +90,6 @@ struct AmpState {
 
     std::atomic<int32_t> linFD{0};
 
-    // Command queue: many threads append, only the link thread takes; cmdMut guards all three.
-    std::mutex cmdMut;
-    int32_t cmdRing[30] = {};
-    int32_t cmdRd = 0;
-    int32_t cmdWr = 0;
-    int32_t cmdPending = 0;              // 0..30: tells a full ring from an empty one
-    std::atomic<int32_t> cmdRefused{0};  // appends refused because the queue was full
     std::atomic<uint8_t> cmdBurst{0};
 
     std::atomic<int32_t> anValue{0};

@@ -2,17 +2,28 @@
 
 #include <atomic>
 #include <cstdint>
+#include <mutex>
 
+#include "core/CommandQueue.h"
 #include "core/UnreadableFiles.h"
 
 class SetupRecord;
 
-// Fields of the station core: the run flag, the version and the settings that the setup file
-// keeps as numbers.
+// Fields of the station core: the run flag, the version, the amplifier command queue and the
+// settings that the setup file keeps as numbers.
 struct CoreState {
     std::atomic<int32_t> running{0};
     char swVersion[20] = {};
     SetupRecord* setup = nullptr;
+
+    // Command queue (CommandQueue.h): many threads append, only the amplifier link takes;
+    // cmdMut guards the ring, its two cursors and the count.
+    std::mutex cmdMut;
+    int32_t cmdRing[kCmdRingSize] = {};
+    int32_t cmdRd = 0;
+    int32_t cmdWr = 0;
+    int32_t cmdPending = 0;              // 0..kCmdRingSize: tells a full ring from an empty one
+    std::atomic<int32_t> cmdRefused{0};  // appends refused because the queue was full
 
     std::atomic<int32_t> AudioCompress{0};
     std::atomic<uint8_t> TempMode{0};

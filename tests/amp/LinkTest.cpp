@@ -41,7 +41,6 @@ TEST(Link, StartupListGoesOutInOrderEachAfterAStatusPollWithItsCrc) {
                     "0 0 8\n18068000 18168000 60 3380 10 1712 5 936 -0.005 8 12 15 70 15 70 0 0 0 "
                     "0 0 0 0 0 8\n");
     ReadConfigFile(w);
-    w.entries.SearchCambioSoglie_TS = SearchCambioSoglie_TS;
     InitMicroCmd(w);
     ASSERT_TRUE(bench.start());
     const std::vector<std::string> expected = {"ST;", "VSM;",
@@ -117,7 +116,7 @@ TEST(Link, RefusedCommandIsSentFourTimesThenFault4NamesItsLetters) {
     IncPNTIn_CMDLinear(kCmdOperate, w);
     bench.amp().refuse("AB", 4);
     ASSERT_TRUE(bench.start());
-    ASSERT_TRUE(LinkBench::waitFor([&] { return w.cmdFailCount >= 1; }));
+    ASSERT_TRUE(waitFor([&] { return w.cmdFailCount >= 1; }));
     ASSERT_TRUE(bench.amp().waitForCommands(8, 10000));
     bench.stop();
     const std::vector<std::string> expected = {"ST;", "AB0;", "AB0;", "AB0;", "AB0;", "ST;", "FM;"};
@@ -140,14 +139,14 @@ TEST(Link, SilentAmplifierRaisesFault4OncePerHoldOff) {
     bench.amp().goSilent(true);
     ASSERT_TRUE(bench.start());
     // Two commands given up inside one hold-off: counted twice, raised once.
-    ASSERT_TRUE(LinkBench::waitFor([&] { return w.cmdFailCount >= 2; }));
+    ASSERT_TRUE(waitFor([&] { return w.cmdFailCount >= 2; }));
     EXPECT_EQ(countProgress(bench.log(), "Add: N: 1 err:4\n"), 1);
     EXPECT_EQ(ExistError(w, kFaultComm), 1);
     // The hold-off over and the fault cleared from the panel: the next give-up raises it again.
     DeleteErrore(w, kFaultComm);
     w.serTimeoutHold = 0;
     const int failed = w.cmdFailCount;
-    ASSERT_TRUE(LinkBench::waitFor([&] { return w.cmdFailCount > failed; }));
+    ASSERT_TRUE(waitFor([&] { return w.cmdFailCount > failed; }));
     bench.stop();
     EXPECT_EQ(countProgress(bench.log(), "Add: N: 1 err:4\n"), 2);
     EXPECT_EQ(ExistError(w, kFaultComm), 1);
@@ -166,7 +165,7 @@ TEST(Link, AfterMicroResetCommandNothingMoreIsSent) {
     IncPNTIn_CMDLinear(kCmdOperate, w);
     ASSERT_TRUE(bench.start());
     ASSERT_TRUE(bench.amp().waitForCommands(2, 10000));
-    ASSERT_TRUE(LinkBench::waitFor([] { return linearProcessStatus == kLinkParked; }));
+    ASSERT_TRUE(waitFor([] { return linearProcessStatus == kLinkParked; }));
     // Long enough for several passes of the parked link.
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     bench.stop();
@@ -210,8 +209,8 @@ TEST(Link, ReadingsFollowTheSimulatedAmplifier) {
     bench.amp().transmit(2.0f);
     IncPNTIn_CMDLinear(kCmdOperate, w);
     ASSERT_TRUE(bench.start());
-    ASSERT_TRUE(LinkBench::waitFor([&] { return w.fwd > 20.0f; }));
-    ASSERT_TRUE(LinkBench::waitFor([&] { return w.swr > 1.9f; }));
+    ASSERT_TRUE(waitFor([&] { return w.fwd > 20.0f; }));
+    ASSERT_TRUE(waitFor([&] { return w.swr > 1.9f; }));
     bench.stop();
     // 60 W model: 2 W of drive give 24 W; a load of SWR 2 reflects a ninth of it.
     EXPECT_NEAR(w.fwd, 24.0f, 0.1f);

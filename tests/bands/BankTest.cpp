@@ -23,6 +23,10 @@ namespace p = setup_pos;
 class Banks : public ::testing::Test {
   protected:
     void SetUp() override {
+        // The interface mode's links stay out: the cases look at the flags, the queue and the
+        // files a mode change writes, not at live links.
+        works.entries.Serial = nullptr;
+        works.entries.CatSerial = nullptr;
         works.running = 1;
         works.setup->set(p::SerialLink, '0');
         works.setup->set(p::CatSerialPoll, '0');

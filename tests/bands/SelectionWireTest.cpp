@@ -24,13 +24,7 @@ namespace {
 // The link counts its reply time-out in polls of 1 ms, so this station runs on the real clock.
 class WireStation : public ::testing::Test {
   protected:
-    void SetUp() override {
-        works->ampCalls.LoadTuneFromMEM = LoadTuneFromMEM;
-        works->ampCalls.WaitSemaforoTuneval = WaitSemaforoTuneval;
-        works->ampCalls.StopSemaforoTuneval = StopSemaforoTuneval;
-
-        ASSERT_TRUE(bench.start());
-    }
+    void SetUp() override { ASSERT_TRUE(bench.start()); }
     void TearDown() override { bench.stop(); }
 
     void write(const std::string& name, const std::string& text) {
@@ -47,8 +41,7 @@ class WireStation : public ::testing::Test {
     }
     // Waits (bounded) until count commands besides the polls went out after index.
     std::vector<std::string> waitSent(size_t index, size_t count) {
-        for (int round = 0; round < 600 && sentFrom(index).size() < count; ++round)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        waitFor([&] { return sentFrom(index).size() >= count; }, 3000);
         return sentFrom(index);
     }
     void store(int32_t freq, int c, int l, int mode) {
@@ -93,8 +86,7 @@ TEST_F(WireStation, BandChangeThenAMoveInsideTheBand) {
     EXPECT_EQ(model.attenuator, 1);
 
     // The status replies report the amplifier in line before the next move.
-    for (int round = 0; round < 600 && w.byPassAmpl != 0; ++round)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    waitFor([&] { return w.byPassAmpl == 0; }, 3000);
     ASSERT_EQ(w.byPassAmpl, 0);
 
     mark = amplifier.commands().size();

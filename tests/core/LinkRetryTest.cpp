@@ -29,6 +29,8 @@ TEST(LinkRetry, RetryAndCancelActOnTheLinkThatFailed) {
     Works& works = station.works();
     station.writeFile(kPassPhrasePath, "x\n");
     initSetup(works);
+    // Each link's body is replaced by one that only holds its thread, so that the case sees
+    // which link a button starts.
     works.entries.Linear = holdingEntry;
     works.entries.Cat = holdingEntry;
     works.entries.Serial = holdingEntry;

@@ -1,4 +1,4 @@
-#include "core/Station.h"
+#include "station/Station.h"
 
 #include "core/CommandQueue.h"
 
@@ -6,9 +6,9 @@
 
 #include "bands/Selection.h"
 #include "core/PassPhrase.h"
-#include "core/StartupThreads.h"
 #include "core/Threads.h"
 #include "platform/StopSignal.h"
+#include "station/StartupThreads.h"
 #include "support/TestStation.h"
 
 namespace {
@@ -24,9 +24,10 @@ class StationRun : public ::testing::Test {
     void SetUp() override {
         ClearStopRequest();
         station.writeFile(kPassPhrasePath, "x\n");
+        // The amplifier and remote links run as bodies that only wait for the stop: the
+        // cases look at what is started and joined, not at a live peer.
         works.entries.Linear = untilStopped;
         works.entries.Wsocket = untilStopped;
-        works.entries.SearchCambioSoglie_TS = SearchCambioSoglie_TS;
     }
     void TearDown() override { ClearStopRequest(); }
 

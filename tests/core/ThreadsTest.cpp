@@ -23,7 +23,8 @@ std::atomic<bool> release{false};
 std::mutex namesMut;
 std::vector<std::string> names;
 
-// A component body that runs until released, as a real one runs until its flag drops.
+// A component body that runs until released, as a real one runs until its flag drops. Each
+// case puts it in place of the station's own body of the entry it starts.
 void holdingEntry(Works&) {
     {
         std::lock_guard<std::mutex> lock(namesMut);

@@ -5,12 +5,12 @@
 #include <filesystem>
 
 #include "core/PassPhrase.h"
-#include "core/StartupThreads.h"
-#include "core/Station.h"
 #include "display/DisplayFixture.h"
 #include "display/Png.h"
 #include "display/TTF.h"
 #include "platform/StopSignal.h"
+#include "station/StartupThreads.h"
+#include "station/Station.h"
 
 namespace {
 
@@ -68,6 +68,8 @@ class StationScreens : public ::testing::Test {
   protected:
     void SetUp() override {
         ClearStopRequest();
+        // The screens alone: no amplifier link runs beside the start-up and the shutdown.
+        works.entries.Linear = nullptr;
         station.writeFile(kPassPhrasePath, "x\n");
         station.writeFile("/opt/set/setup.txt", "WebSocket: 0\n");
     }

@@ -22,17 +22,17 @@ TEST(TrxLinkRun, TheUnitsParameterRecordReachesTheNewFrequencyAfterGarbage) {
     bench.trx().setStreaming(true);  // as the simulator runs it
     bench.trx().setFrequency(14'074'000);
     ASSERT_TRUE(bench.startSerial());
-    ASSERT_TRUE(TrxBench::waitFor([&] { return bench.params().freqActive == 14'074'000; }));
+    ASSERT_TRUE(waitFor([&] { return bench.params().freqActive == 14'074'000; }));
 
     const size_t garbageMark = bench.trx().framesSent();
     TrxScriptRunner script(
         {step("0.3:garbage=3000"), step("1:freq=7074000")},
         [&bench](const TrxScriptStep& s) { ApplyTrxScriptStep(bench.trx(), s); });
     // Garbage goes out before the next frame; the unit holds its record through it.
-    ASSERT_TRUE(TrxBench::waitFor(
-        [&] { return static_cast<size_t>(bench.trx().framesSent()) > garbageMark + 3; }));
+    ASSERT_TRUE(
+        waitFor([&] { return static_cast<size_t>(bench.trx().framesSent()) > garbageMark + 3; }));
     EXPECT_EQ(bench.params().freqActive, 14'074'000);
-    ASSERT_TRUE(TrxBench::waitFor([&] { return bench.params().freqActive == 7'074'000; }))
+    ASSERT_TRUE(waitFor([&] { return bench.params().freqActive == 7'074'000; }))
         << bench.params().freqActive;
     const TrxParams record = bench.params();
     EXPECT_EQ(record.freqA, 7'074'000);

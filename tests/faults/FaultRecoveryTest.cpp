@@ -17,6 +17,9 @@ namespace p = setup_pos;
 class FaultKey : public ::testing::Test {
   protected:
     void SetUp() override {
+        // The queue shall hold only what the fault handling queues: the threshold step of the
+        // frequency selection, which a micro reset runs again, stays out.
+        works.entries.SearchCambioSoglie_TS = nullptr;
         InitFaultTable(works);
         works.faultMute = 0;
         works.byPassAmpl = 0;
@@ -113,6 +116,7 @@ void holdingEntry(Works&) {
 
 TEST_F(FaultKey, RemoteComponentsRestartOnlyInRemoteModeAfterAFault) {
     release = false;
+    // The remote components' bodies only hold their threads: the case sees what is started.
     works.entries.th_scrivi = holdingEntry;
     works.entries.th_leggi = holdingEntry;
     works.entries.Cat = holdingEntry;

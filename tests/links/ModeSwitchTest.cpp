@@ -1,28 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "bands/Bands.h"
 #include "core/LinkRetry.h"
-#include "core/StationEntries.h"
 #include "core/Threads.h"
 #include "links/TrxBench.h"
 
 namespace {
 
-// Ends and joins the station's link threads when a case ends, even on a failed assertion.
-struct LinksJoined {
-    Works& works;
-    ~LinksJoined() {
-        works.setup->set(setup_pos::SerialLink, '0');
-        works.setup->set(setup_pos::CatSerialPoll, '0');
-        thrSer.join();
-        thrCatSer.join();
-    }
-};
-
 TEST(ModeSwitch, InterfaceModeStartsAndEndsTheLinks) {
     TrxBench bench;
     Works& works = bench.works();
-    works.entries = StationEntries();
     works.setup->set(setup_pos::SerialLink, '0');
     works.setup->set(setup_pos::CatSerialPoll, '0');
     ASSERT_TRUE(bench.trx().start());
@@ -33,21 +22,19 @@ TEST(ModeSwitch, InterfaceModeStartsAndEndsTheLinks) {
 
     works.ModeWorkIdx = 1;  // the transceiver link
     SetModeWorkIDX(works);
-    ASSERT_TRUE(TrxBench::waitFor([&] { return bench.params().freqActive == 10'120'000; }));
+    ASSERT_TRUE(waitFor([&] { return bench.params().freqActive == 10'120'000; }));
     EXPECT_TRUE(thrSer.alive());
     EXPECT_FALSE(thrCatSer.alive());
 
     works.ModeWorkIdx = 2;  // the CAT poll
     SetModeWorkIDX(works);
-    ASSERT_TRUE(TrxBench::waitFor([&] { return works.catFreq == 28'400'000; }));
-    ASSERT_TRUE(TrxBench::waitFor([] { return !thrSer.alive(); }));
+    ASSERT_TRUE(waitFor([&] { return works.catFreq == 28'400'000; }));
+    ASSERT_TRUE(waitFor([] { return !thrSer.alive(); }));
     EXPECT_TRUE(bench.log().hasProgress("---------------------------------------Serial EXIT 30\n"));
 
     works.ModeWorkIdx = 0;
     SetModeWorkIDX(works);
-    ASSERT_TRUE(TrxBench::waitFor([] { return !thrCatSer.alive(); }));
-    thrSer.join();
-    thrCatSer.join();
+    ASSERT_TRUE(waitFor([] { return !thrCatSer.alive(); }));
 }
 
 // Each link whose cable is missing when its mode is chosen fails with its own code; the unit
@@ -63,8 +50,6 @@ TEST(ModeSwitch, LinkWithoutItsCableWaitsForRetryAndTheUnitRunsOn) {
     for (const auto& c : cases) {
         TrxBench bench;
         Works& works = bench.works();
-        LinksJoined joined{works};
-        works.entries = StationEntries();
         works.setup->set(setup_pos::SerialLink, '0');
         works.setup->set(setup_pos::CatSerialPoll, '0');
         ASSERT_TRUE(bench.trx().start());
@@ -78,14 +63,14 @@ TEST(ModeSwitch, LinkWithoutItsCableWaitsForRetryAndTheUnitRunsOn) {
 
         works.ModeWorkIdx = c.mode;
         SetModeWorkIDX(works);
-        ASSERT_TRUE(TrxBench::waitFor([&] { return works.failCode == c.failCode; })) << c.mode;
-        ASSERT_TRUE(TrxBench::waitFor([&] { return !c.thread.alive(); }));
+        ASSERT_TRUE(waitFor([&] { return works.failCode == c.failCode; })) << c.mode;
+        ASSERT_TRUE(waitFor([&] { return !c.thread.alive(); }));
         EXPECT_NE(works.running.load(), 0);
 
         std::filesystem::create_symlink(peer, line);  // plugged in
         RetryFailedLink(works);
         EXPECT_EQ(works.failCode.load(), fail_code::Handled);
-        ASSERT_TRUE(TrxBench::waitFor([&] {
+        ASSERT_TRUE(waitFor([&] {
             return c.mode == 1 ? bench.params().freqActive == 10'120'000
                                : works.catFreq == 28'400'000;
         })) << c.mode;
@@ -93,7 +78,7 @@ TEST(ModeSwitch, LinkWithoutItsCableWaitsForRetryAndTheUnitRunsOn) {
 
         works.failCode = c.failCode;  // failed once more: the operator gives the link up
         CancelFailedLink(works);
-        ASSERT_TRUE(TrxBench::waitFor([&] { return !c.thread.alive(); })) << c.mode;
+        ASSERT_TRUE(waitFor([&] { return !c.thread.alive(); })) << c.mode;
         EXPECT_NE(works.running.load(), 0);
     }
 }

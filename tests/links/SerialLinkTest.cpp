@@ -29,7 +29,7 @@ TEST(SerialLink, ResynchronisesOnAStreamThatStartsMidFrame) {
     const auto cut = parameterFrame(3'500'000);
     const std::vector<uint8_t> tail(cut.begin() + 14, cut.end());  // no type byte in it
     bench.trx().sendRaw(join({tail, parameterFrame(14'074'000)}));
-    ASSERT_TRUE(TrxBench::waitFor([&] { return bench.params().freqActive == 14'074'000; }));
+    ASSERT_TRUE(waitFor([&] { return bench.params().freqActive == 14'074'000; }));
     EXPECT_EQ(bench.params().freqPrev, 0);  // exactly one frame decoded
 }
 
@@ -42,7 +42,7 @@ TEST(SerialLink, TypeAndMarkerDisagreeingSkipsTheBody) {
     notAFrame[0] = 7;  // a type that is no frame at all
     bench.trx().sendRaw(
         join({parameterFrame(7'000'000), wrong, notAFrame, parameterFrame(10'100'000)}));
-    ASSERT_TRUE(TrxBench::waitFor([&] { return bench.params().freqActive == 10'100'000; }));
+    ASSERT_TRUE(waitFor([&] { return bench.params().freqActive == 10'100'000; }));
     EXPECT_EQ(bench.params().freqPrev, 7'000'000);
     EXPECT_TRUE(bench.log().hasSystem(kLogError, "Error3"));
 }
@@ -54,7 +54,7 @@ TEST(SerialLink, OverlongLengthIsCutAndReported) {
     std::vector<uint8_t> frame = {1, '1', 0x30, 0x3A, 0x3F, 0x30};
     frame.insert(frame.end(), 1999, 0x80);
     bench.trx().sendRaw(join({frame, parameterFrame(21'200'000)}));
-    ASSERT_TRUE(TrxBench::waitFor([&] { return bench.params().freqActive == 21'200'000; }));
+    ASSERT_TRUE(waitFor([&] { return bench.params().freqActive == 21'200'000; }));
     EXPECT_TRUE(
         bench.log().hasProgress("----------> 3SERIAL : ERROR dataLength 4000   0FA0!!!!!!\n"));
 }
@@ -66,11 +66,12 @@ void recordSpectrum(Works&, const uint8_t*, int count) {
 
 TEST(SerialLink, SpectrumOfTheLinkIsForwardedWithoutItsHead) {
     TrxBench bench;
+    // The remote link's sender is replaced by one that records what it is given.
     bench.works().linkCalls.sendWebSockSerSpectrFrame = recordSpectrum;
     forwardedCount = -1;
     ASSERT_TRUE(bench.startSerial());
     bench.trx().sendRaw(TrxFrame(0, TrxSpectrumBody(1, false)));
-    ASSERT_TRUE(TrxBench::waitFor([] { return forwardedCount.load() >= 0; }));
+    ASSERT_TRUE(waitFor([] { return forwardedCount.load() >= 0; }));
     EXPECT_EQ(forwardedCount.load(), 854);
 }
 
@@ -79,18 +80,17 @@ TEST(SerialLink, SilenceRaisesTheFaultOncePerHoldOffAndTheLinkRecovers) {
     bench.works().faultMute = 0;  // faults are armed
     ASSERT_TRUE(bench.startSerial());
     const std::string line = "---------------------------------------TIMEOUT serial 1\n";
-    ASSERT_TRUE(TrxBench::waitFor([&] { return bench.progressCount(line) == 1; }));
+    ASSERT_TRUE(waitFor([&] { return bench.progressCount(line) == 1; }));
     EXPECT_EQ(ExistError(bench.works(), kFaultTrxLink), 1);
     // Nobody counts the hold-off down here: however long the silence, no second report.
     const int64_t since = bench.virtualClock()->monotonicMs();
-    ASSERT_TRUE(
-        TrxBench::waitFor([&] { return bench.virtualClock()->monotonicMs() - since > 10'000; }));
+    ASSERT_TRUE(waitFor([&] { return bench.virtualClock()->monotonicMs() - since > 10'000; }));
     EXPECT_EQ(bench.progressCount(line), 1);
     bench.works().serTimeoutHold = 0;  // the hold-off has run out
-    ASSERT_TRUE(TrxBench::waitFor([&] { return bench.progressCount(line) == 2; }));
+    ASSERT_TRUE(waitFor([&] { return bench.progressCount(line) == 2; }));
 
     bench.trx().sendRaw(parameterFrame(18'100'000));
-    ASSERT_TRUE(TrxBench::waitFor([&] { return bench.params().freqActive == 18'100'000; }));
+    ASSERT_TRUE(waitFor([&] { return bench.params().freqActive == 18'100'000; }));
 }
 
 TEST(SerialLink, BodyThatStopsHalfWayReportsAndCompletesWhenTheRestComes) {
@@ -101,12 +101,12 @@ TEST(SerialLink, BodyThatStopsHalfWayReportsAndCompletesWhenTheRestComes) {
     const std::string line = "---------------------------------------TIMEOUT serial 3\n";
     // The silence before the frame may hold the fault back; each time the hold-off has run
     // out the waiting body read reports again.
-    ASSERT_TRUE(TrxBench::waitFor([&] {
+    ASSERT_TRUE(waitFor([&] {
         bench.works().serTimeoutHold = 0;
         return bench.progressCount(line) >= 1;
     }));
     bench.trx().sendRaw(std::vector<uint8_t>(frame.begin() + 20, frame.end()));
-    ASSERT_TRUE(TrxBench::waitFor([&] { return bench.params().freqActive == 24'900'000; }));
+    ASSERT_TRUE(waitFor([&] { return bench.params().freqActive == 24'900'000; }));
 }
 
 TEST(SerialLink, WaitingBodyLetsTheThreadEndWhenItsFlagDrops) {
@@ -114,7 +114,7 @@ TEST(SerialLink, WaitingBodyLetsTheThreadEndWhenItsFlagDrops) {
     ASSERT_TRUE(bench.startSerial());
     const auto frame = parameterFrame(24'900'000);
     bench.trx().sendRaw(std::vector<uint8_t>(frame.begin(), frame.begin() + 20));
-    ASSERT_TRUE(TrxBench::waitFor([&] {
+    ASSERT_TRUE(waitFor([&] {
         bench.works().serTimeoutHold = 0;
         return bench.log().hasProgress("---------------------------------------TIMEOUT serial 3\n");
     }));
@@ -131,10 +131,10 @@ TEST(SerialLink, TunerCommandsGoOutAfterAFrame) {
     EXPECT_TRUE(bench.trx().commands().empty());  // the link only talks after a frame
 
     bench.trx().sendRaw(parameterFrame(14'000'000));
-    ASSERT_TRUE(TrxBench::waitFor([&] { return bench.trx().commands().size() == 3; }));
+    ASSERT_TRUE(waitFor([&] { return bench.trx().commands().size() == 3; }));
     EXPECT_EQ(bench.trx().commands(), (std::vector<std::string>{"RX;", "TU120;", "TX2;"}));
     // The link moves the flags on once its write returns, which may be after the peer has read.
-    EXPECT_TRUE(TrxBench::waitFor([&] {
+    EXPECT_TRUE(waitFor([&] {
         return works.tuneFlags == (kTuneFlagSettle | kTuneFlagCarrierAsked | kTuneFlagEnabled);
     })) << "tuneFlags 0x"
         << std::hex << works.tuneFlags.load();
@@ -151,12 +151,12 @@ TEST(SerialLink, TransmitTestRequests) {
         bench.trx().sendRaw(join({parameterFrame(hz), parameterFrame(hz + 10)}));
         const int32_t last = hz + 10;
         hz += 1000;
-        return TrxBench::waitFor([&] { return bench.params().freqActive == last; });
+        return waitFor([&] { return bench.params().freqActive == last; });
     };
 
     works.txTestFlags = kTxTestFlagRequest;  // stop
     ASSERT_TRUE(twoFrames());
-    ASSERT_TRUE(TrxBench::waitFor([&] { return !bench.trx().commands().empty(); }));
+    ASSERT_TRUE(waitFor([&] { return !bench.trx().commands().empty(); }));
     EXPECT_EQ(bench.trx().commands(), std::vector<std::string>{"RX;"});
     EXPECT_EQ(works.txTestHold.load(), 30);
     EXPECT_EQ(works.txTestFlags.load(), 0);
@@ -169,7 +169,7 @@ TEST(SerialLink, TransmitTestRequests) {
               kTxTestFlagRequest | kTxTestFlagStart | kTxTestFlagAntennaSwitch);
     works.txTestFlags.fetch_or(kTxTestFlagAntennaDone);  // the amplifier answered
     ASSERT_TRUE(twoFrames());
-    ASSERT_TRUE(TrxBench::waitFor([&] { return bench.trx().commands().size() == 3; }));
+    ASSERT_TRUE(waitFor([&] { return bench.trx().commands().size() == 3; }));
     EXPECT_EQ(bench.trx().commands()[1], "TU120;");
     EXPECT_EQ(works.txTestFlags.load(),
               kTxTestFlagStart | kTxTestFlagAntennaSwitch | kTxTestFlagAntennaDone);
@@ -182,7 +182,7 @@ TEST(SerialLink, PortThatCannotBeOpenedOffersARestartAndKeepsTheUnitRunning) {
     bench.works().faultMute = 0;  // faults are armed
     bench.works().setup->setText(setup_pos::SerPort, 13, "/dev/ttyUSB9");
     ASSERT_TRUE(bench.startSerial(false));
-    ASSERT_TRUE(TrxBench::waitFor([&] { return bench.works().failCode == fail_code::Serial; }));
+    ASSERT_TRUE(waitFor([&] { return bench.works().failCode == fail_code::Serial; }));
     bench.stop();
     EXPECT_NE(bench.works().running.load(), 0);
     EXPECT_TRUE(bench.log().hasSystem(kLogError, "Unable to open device /dev/ttyUSB9"));
@@ -204,16 +204,16 @@ TEST(SerialLink, TuningCarrierKeysTheTransceiverAndRxEndsIt) {
     bench.trx().setStreaming(true);
     ASSERT_TRUE(bench.startSerial());
     Works& works = bench.works();
-    ASSERT_TRUE(TrxBench::waitFor([&] { return bench.params().freqActive == 14'200'000; }));
+    ASSERT_TRUE(waitFor([&] { return bench.params().freqActive == 14'200'000; }));
 
     works.tuneFlags.fetch_or(kTuneFlagCarrier);
-    ASSERT_TRUE(TrxBench::waitFor([&] { return bench.params().tx == 1; }));
+    ASSERT_TRUE(waitFor([&] { return bench.params().tx == 1; }));
     EXPECT_GT(drive.load(), 0.0f);
     EXPECT_EQ(works.tuneFlags.load() & (kTuneFlagCarrier | kTuneFlagCarrierAsked),
               kTuneFlagCarrierAsked);
 
     works.tuneFlags.fetch_or(kTuneFlagToRx);
-    ASSERT_TRUE(TrxBench::waitFor([&] { return bench.params().tx == 0; }));
+    ASSERT_TRUE(waitFor([&] { return bench.params().tx == 0; }));
     EXPECT_EQ(drive.load(), 0.0f);
     EXPECT_EQ(works.tuneFlags.load() & (kTuneFlagToRx | kTuneFlagSettle), kTuneFlagSettle);
 }

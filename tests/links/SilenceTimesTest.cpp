@@ -69,7 +69,7 @@ class Stamping {
 };
 
 bool waitForCount(const StampedLog& log, const std::string& text, size_t count) {
-    return TrxBench::waitFor([&] { return log.timesOf(text).size() >= count; }, 20000);
+    return waitFor([&] { return log.timesOf(text).size() >= count; }, 20000);
 }
 
 TEST(SilenceTimes, TransceiverLinkReportsASilentLineEvery1500MsFrom1499) {
@@ -106,7 +106,7 @@ TEST(SilenceTimes, AmplifierLinkResendsEvery1500MsThenGivesUp) {
     bench.amp().goSilent(true);
     Stamping stamping(works, [&bench] { bench.stop(); });
     ASSERT_TRUE(bench.start());
-    ASSERT_TRUE(TrxBench::waitFor([&] { return works.cmdFailCount >= 1; }, 20000));
+    ASSERT_TRUE(waitFor([&] { return works.cmdFailCount >= 1; }, 20000));
     std::vector<int64_t> times;
     for (int n = 1; n <= 3; ++n) {
         const std::string retry = "--------------------------------------- ERROR LINEAR: RETRAY ST (" +

@@ -1,12 +1,6 @@
 #pragma once
 
-#include <chrono>
-#include <filesystem>
-#include <functional>
-#include <memory>
-#include <mutex>
 #include <string>
-#include <thread>
 
 #include "core/SetupRecord.h"
 #include "core/Works.h"
@@ -17,33 +11,36 @@
 #include "platform/Platform.h"
 #include "sim/trx/Ft817.h"
 #include "sim/trx/TrxController.h"
+#include "support/BenchThreads.h"
 #include "support/TestStation.h"
 
 // One link thread of the unit on its real serial code, over a pseudo-terminal to a simulated
 // transceiver, on a temporary root whose /dev/ttyUSB1 (serial link) and /dev/ttyUSB2 (CAT
 // poll) are the peers' lines. Exchanges with a live peer run on the system clock; silences
-// are best met with the virtual clock, so that the 1.5 s time-outs take no real time.
+// are best met with the virtual clock, so that the 1.5 s time-outs take no real time. Every
+// thread of the bench is stopped and joined before the peers go, a failed assertion or not.
 class TrxBench {
   public:
-    enum class Time { kSystem, kVirtual };
+    using Time = TestStation::Time;
 
-    explicit TrxBench(Time time = Time::kSystem)
-        : station_(time == Time::kVirtual ? TestStation::Time::kVirtual
-                                          : TestStation::Time::kSystem) {
+    explicit TrxBench(Time time = Time::kSystem) : station_(time) {
         InitFaultTable(works());
         works().setup->setText(setup_pos::SerPort, 13, "/dev/ttyUSB1");
         works().setup->setText(setup_pos::CatSerialPort, 13, "/dev/ttyUSB2");
         works().setup->set(setup_pos::SpectrumSource, '0');
         trx_.setStreaming(false);
-        if (trx_.open())
-            std::filesystem::create_symlink(trx_.devicePath(), station_.root() + "/dev/ttyUSB1");
-        if (ft817_.open())
-            std::filesystem::create_symlink(ft817_.devicePath(), station_.root() + "/dev/ttyUSB2");
+        if (trx_.open()) station_.attachPeer(trx_.devicePath(), "/dev/ttyUSB1");
+        if (ft817_.open()) station_.attachPeer(ft817_.devicePath(), "/dev/ttyUSB2");
     }
-    ~TrxBench() { stop(); }
+    ~TrxBench() {
+        threads().stop();
+        trx_.stop();
+        ft817_.stop();
+    }
 
     Works& works() { return station_.works(); }
     CapturedLog& log() { return station_.log(); }
+    BenchThreads& threads() { return station_.threads(); }
     TrxController& trx() { return trx_; }
     Ft817& ft817() { return ft817_; }
     VirtualClock* virtualClock() { return station_.virtualClock(); }
@@ -52,7 +49,7 @@ class TrxBench {
     bool startSerial(bool waitForPort = true) {
         works().setup->set(setup_pos::SerialLink, '1');
         if (!trx_.start()) return false;
-        thread_ = std::thread([this] { Serial(works()); });
+        threads().start([this] { Serial(works()); });
         // Bytes sent before the port is set up would be discarded with its pending input.
         return !waitForPort ||
                waitFor(
@@ -66,14 +63,12 @@ class TrxBench {
     bool startCatPoll() {
         works().setup->set(setup_pos::CatSerialPoll, '1');
         if (!ft817_.start()) return false;
-        thread_ = std::thread([this] { CatSerial(works()); });
+        threads().start([this] { CatSerial(works()); });
         return true;
     }
-    // Drops both run flags, as leaving the interface mode does, and waits for the thread.
+    // Drops both link flags, as leaving the interface mode does, and waits for the threads.
     void stop() {
-        works().setup->set(setup_pos::SerialLink, '0');
-        works().setup->set(setup_pos::CatSerialPoll, '0');
-        if (thread_.joinable()) thread_.join();
+        threads().stopLinks();
         trx_.stop();
         ft817_.stop();
     }
@@ -90,18 +85,8 @@ class TrxBench {
         return n;
     }
 
-    // Bounded wait (real time) for a condition.
-    static bool waitFor(const std::function<bool()>& condition, int timeoutMs = 10000) {
-        for (int waited = 0; waited < timeoutMs; waited += 2) {
-            if (condition()) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-        return condition();
-    }
-
   private:
     TestStation station_;
     TrxController trx_;
     Ft817 ft817_;
-    std::thread thread_;
 };

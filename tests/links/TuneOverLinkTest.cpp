@@ -5,7 +5,6 @@
 // is carried out here once per pass.
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <filesystem>
 #include <thread>
 
@@ -18,9 +17,10 @@
 namespace {
 
 TEST(TuneOverLink, TuneKeyCarrierSearchAndBackToReceive) {
+    // The transceiver drives the amplifier until the bench has stopped: the amplifier goes last.
+    AmpController amp;
     TrxBench bench;
     Works& works = bench.works();
-    AmpController amp;
     ASSERT_TRUE(amp.open());
     std::filesystem::create_symlink(amp.devicePath(), bench.root() + "/dev/ttyAMA0");
     works.setup->setText(setup_pos::LinPort, 13, "/dev/ttyAMA0");
@@ -41,18 +41,13 @@ TEST(TuneOverLink, TuneKeyCarrierSearchAndBackToReceive) {
     works.antenna = 0;
     works.freq = 14'070'000;
     works.tuneFlags = kTuneFlagEnabled;
-    works.ampCalls.TuneTask = TuneTask;
-    works.ampCalls.LoadTuneFromMEM = LoadTuneFromMEM;
-    works.ampCalls.WaitSemaforoTuneval = WaitSemaforoTuneval;
-    works.ampCalls.StopSemaforoTuneval = StopSemaforoTuneval;
     ASSERT_TRUE(amp.start());
-    std::thread linear([&works] { Linear(works); });
+    bench.threads().start([&works] { Linear(works); });
     ASSERT_TRUE(bench.startSerial());
 
     // The refresh passes: the record's transmit state, then the coordination rules.
-    std::atomic<bool> refreshing{true};
-    std::thread refresh([&] {
-        while (refreshing) {
+    bench.threads().start([&] {
+        while (works.running != 0) {
             TrxParams trx{};
             getParameters(trx, works);
             works.trxTx = trx.tx;
@@ -61,16 +56,16 @@ TEST(TuneOverLink, TuneKeyCarrierSearchAndBackToReceive) {
         }
     });
 
-    ASSERT_TRUE(TrxBench::waitFor([&] { return bench.params().freqActive == 14'070'000; }));
+    ASSERT_TRUE(waitFor([&] { return bench.params().freqActive == 14'070'000; }));
     GoTune(works);  // the tune key
     EXPECT_EQ(works.tuneState.load(), 1);
-    ASSERT_TRUE(TrxBench::waitFor([&] { return bench.params().tx == 1; }));
+    ASSERT_TRUE(waitFor([&] { return bench.params().tx == 1; }));
     EXPECT_TRUE(amp.model().transmitting());
-    ASSERT_TRUE(TrxBench::waitFor([&] { return works.tuneState == 0; }, 60000));
-    ASSERT_TRUE(TrxBench::waitFor([&] { return bench.params().tx == 0; }));
+    ASSERT_TRUE(waitFor([&] { return works.tuneState == 0; }, 60000));
+    ASSERT_TRUE(waitFor([&] { return bench.params().tx == 0; }));
     const uint8_t busy =
         kTuneFlagAuto | kTuneFlagToRx | kTuneFlagSettle | kTuneFlagKeyed | kTuneFlagCarrier;
-    ASSERT_TRUE(TrxBench::waitFor([&] { return (works.tuneFlags & busy) == 0; }));
+    ASSERT_TRUE(waitFor([&] { return (works.tuneFlags & busy) == 0; }));
     EXPECT_FALSE(amp.model().transmitting());
     const auto commands = bench.trx().commands();
     EXPECT_EQ(commands, (std::vector<std::string>{"TU120;", "TX2;", "RX;"}));
@@ -78,13 +73,6 @@ TEST(TuneOverLink, TuneKeyCarrierSearchAndBackToReceive) {
     EXPECT_GT(tuneParam.swr, kTuneNoCarrierSwr);
     EXPECT_LT(tuneParam.swr, 3.0f);
     EXPECT_GT(tuneParam.fwd, 0.0f);
-
-    refreshing = false;
-    refresh.join();
-    bench.stop();
-    works.running = 0;
-    linear.join();
-    amp.stop();
 }
 
 }  // namespace

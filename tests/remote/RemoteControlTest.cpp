@@ -44,6 +44,7 @@ class RemoteControl : public ::testing::Test {
 };
 
 TEST_F(RemoteControl, StartStartsOnlyComponentsThatWereOff) {
+    // The remote components' bodies only hold their threads: the case sees what is started.
     works.entries.th_scrivi = holdingEntry;
     works.entries.th_leggi = holdingEntry;
     works.entries.Cat = holdingEntry;

@@ -40,16 +40,17 @@ TestStation::TestStation(Time time) {
         fs::create_directories(root_.path() + folder);
     }
     works_ = std::make_unique<Works>(platform_);
-    works_->setup = &setup_;
-    works_->wsSendMut = &wsSendMut_;
-    works_->wsLoginMut = &wsLoginMut_;
-    works_->trxParams = &trxParams_;
-    works_->serMut = &serMut_;
+    WireStationRecord(*works_, objects_);
+    threads_.attach(*works_);
     InitGlobalVar(*works_);
 }
 
 void TestStation::writeFile(const std::string& absolute, const std::string& content) const {
     std::ofstream(file(absolute), std::ios::binary) << content;
+}
+
+void TestStation::attachPeer(const std::string& peerLine, const std::string& device) const {
+    fs::create_symlink(peerLine, file(device));
 }
 
 std::string TestStation::readFile(const std::string& absolute) const {

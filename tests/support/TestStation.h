@@ -1,13 +1,12 @@
 #pragma once
 
 #include <memory>
-#include <mutex>
 #include <string>
 
-#include "core/SetupRecord.h"
 #include "core/Works.h"
-#include "links/TrxParams.h"
 #include "platform/Platform.h"
+#include "station/WireStation.h"
+#include "support/BenchThreads.h"
 
 // A temporary folder removed with its contents when the object goes.
 class TempRoot {
@@ -23,13 +22,18 @@ class TempRoot {
 };
 
 // A station record on a test platform: every path under a temporary root with the settings
-// folder made, a captured log, a scripted shell, a virtual clock and a virtual screen. Tests
-// that talk to a live simulated peer take the system clock instead.
+// folder made, a captured log, a scripted shell, a virtual clock and a virtual screen, wired as
+// the station program wires its own. Tests that talk to a live simulated peer take the system
+// clock instead. Every thread started on the record, by a test or by a starter, is stopped and
+// joined before the record goes.
 class TestStation {
   public:
     enum class Time { kVirtual, kSystem };
 
     explicit TestStation(Time time = Time::kVirtual);
+    ~TestStation() { threads_.stop(); }
+    TestStation(const TestStation&) = delete;
+    TestStation& operator=(const TestStation&) = delete;
 
     Works& works() { return *works_; }
     CapturedLog& log() { return *log_; }
@@ -37,11 +41,14 @@ class TestStation {
     VirtualClock& clock() { return *clock_; }        // only with Time::kVirtual
     VirtualClock* virtualClock() { return clock_; }  // nullptr with Time::kSystem
     VirtualScreen& screen() { return *screen_; }
+    BenchThreads& threads() { return threads_; }
     const std::string& root() const { return root_.path(); }
     // The real location of a station path.
     std::string file(const std::string& absolute) const { return platform_.paths.of(absolute); }
 
     void writeFile(const std::string& absolute, const std::string& content) const;
+    // Puts a simulated peer's line at a station device path, as plugging its cable in would.
+    void attachPeer(const std::string& peerLine, const std::string& device) const;
     std::string readFile(const std::string& absolute) const;
 
   private:
@@ -51,9 +58,7 @@ class TestStation {
     ScriptedShell* shell_;
     VirtualClock* clock_ = nullptr;
     VirtualScreen* screen_;
-    SetupRecord setup_;
-    std::mutex wsSendMut_, wsLoginMut_;
-    TrxParams trxParams_{};
-    std::mutex serMut_;
+    StationObjects objects_;
     std::unique_ptr<Works> works_;
+    BenchThreads threads_;
 };

@@ -20,6 +20,9 @@ namespace {
 class AutoTune : public ::testing::Test {
   protected:
     void SetUp() override {
+        // The search alone: without the threshold step of the frequency selection, the queue
+        // holds only the commands the search queues itself.
+        works.entries.SearchCambioSoglie_TS = nullptr;
         works.running = 1;
         works.faultMute = 0;
         InitFaultTable(works);

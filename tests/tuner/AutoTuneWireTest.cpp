@@ -34,22 +34,12 @@ namespace {
 class TuneWire : public ::testing::Test {
   protected:
     void SetUp() override {
-        works->ampCalls.TuneTask = TuneTask;
-        works->ampCalls.LoadTuneFromMEM = LoadTuneFromMEM;
-        works->ampCalls.WaitSemaforoTuneval = WaitSemaforoTuneval;
-        works->ampCalls.StopSemaforoTuneval = StopSemaforoTuneval;
-        works->entries.SearchCambioSoglie_TS = SearchCambioSoglie_TS;
-
         amplifier.useTunerLoad(true);
         amplifier.withModel([](AmpModel& m) { m.antennas[0] = AntennaKind::kLongWire; });
         ASSERT_TRUE(bench.start());
-        refresh = std::thread([this] { refreshAndTransceiver(); });
+        bench.threads().start([this] { refreshAndTransceiver(); });
     }
-    void TearDown() override {
-        works->running = 0;
-        if (refresh.joinable()) refresh.join();
-        bench.stop();
-    }
+    void TearDown() override { bench.stop(); }
 
     // The refresh's handshake pass every 10 ms, with the transceiver's side of it played
     // here: "TU120;TX2;" keys a 0.5 W tuning carrier, "RX;" drops it.
@@ -79,11 +69,6 @@ class TuneWire : public ::testing::Test {
     std::string read(const std::string& name) {
         std::ifstream in(bench.root() + name);
         return std::string(std::istreambuf_iterator<char>(in), {});
-    }
-    static bool waitFor(const std::function<bool()>& condition, int timeoutMs) {
-        for (int waited = 0; waited < timeoutMs && !condition(); waited += 5)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        return condition();
     }
     std::vector<std::string> sentFrom(size_t index) {
         std::vector<std::string> sent;
@@ -149,7 +134,6 @@ class TuneWire : public ::testing::Test {
     LinkBench bench;
     Works* works = &bench.works();
     AmpController& amplifier = bench.amp();
-    std::thread refresh;
 };
 
 TEST_F(TuneWire, TheTuneKeySearchesStoresAndANearbyPassRecallsIt) {

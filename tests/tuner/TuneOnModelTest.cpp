@@ -43,6 +43,7 @@ class ModelLink {
         w.running = 1;
         InitFaultTable(w);
         w.faultMute = 0;
+        // The search's step is wrapped so that the readings it takes can be counted.
         w.ampCalls.TuneTask = countingTuneTask;
         w.tuneFlags = kTuneFlagEnabled;
         w.SWRescAutoTune = target;

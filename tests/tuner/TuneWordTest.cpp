@@ -114,8 +114,6 @@ TEST_F(TuneWord, LockWaitEndsWhenTheStationStops) {
 // The panel holds the lock while the station stops: the link's tuner-word command gives up
 // waiting and must leave the panel's lock alone.
 TEST_F(TuneWord, LinkReleasesOnlyALockItTook) {
-    works.ampCalls.WaitSemaforoTuneval = WaitSemaforoTuneval;
-    works.ampCalls.StopSemaforoTuneval = StopSemaforoTuneval;
     SerialPort port;  // never opened: the write fails, the lock handling is the same
     LinkReply reply;
 

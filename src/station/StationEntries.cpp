@@ -1,4 +1,4 @@
-#include "core/StationEntries.h"
+#include "station/StationEntries.h"
 
 #include "amp/Linear.h"
 #include "bands/Selection.h"

@@ -10,9 +10,6 @@
 #include "core/Setup.h"
 #include "core/SetupRecord.h"
 #include "core/StartupCommands.h"
-#include "core/StartupThreads.h"
-#include "core/Station.h"
-#include "core/StationEntries.h"
 #include "core/Threads.h"
 #include "core/Works.h"
 #include "display/Fb.h"
@@ -24,19 +21,13 @@
 #include "platform/StopSignal.h"
 #include "remote/OpusCoders.h"
 #include "remote/RemoteControl.h"
+#include "station/StartupThreads.h"
+#include "station/Station.h"
+#include "station/WireStation.h"
 #include "tuner/AutoTune.h"
 #include "tuner/TuneMemory.h"
 
 namespace {
-
-// Objects the main routine owns for the life of the process; works points at them.
-struct StationObjects {
-    SetupRecord setup;
-    std::mutex wsSendMut;
-    std::mutex wsLoginMut;
-    TrxParams trxParams{};
-    std::mutex serMut;
-};
 
 bool flagIs(const Works& works, int position, char value) {
     return works.setup->is(position, value);
@@ -197,18 +188,7 @@ int RunStation(Platform& platform) {
     auto objects = std::make_unique<StationObjects>();
     auto works = std::make_unique<Works>(platform);
     std::strncpy(works->swVersion, kVersionText, sizeof works->swVersion - 1);
-    works->setup = &objects->setup;
-    works->wsSendMut = &objects->wsSendMut;
-    works->wsLoginMut = &objects->wsLoginMut;
-    works->trxParams = &objects->trxParams;
-    works->serMut = &objects->serMut;
-    works->entries = StationEntries();
-    // The link's tuner-word commands recall from the tune memory under the tuner-word lock.
-    works->ampCalls.LoadTuneFromMEM = LoadTuneFromMEM;
-    works->ampCalls.WaitSemaforoTuneval = WaitSemaforoTuneval;
-    works->ampCalls.StopSemaforoTuneval = StopSemaforoTuneval;
-    // Each status reply takes the next step of a running tuning search.
-    works->ampCalls.TuneTask = TuneTask;
+    WireStationRecord(*works, *objects);
     works->mrAck = 0;
     InitGlobalVar(*works);
 

@@ -1,4 +1,4 @@
-#include "core/StartupThreads.h"
+#include "station/StartupThreads.h"
 
 #include <cstdio>
 

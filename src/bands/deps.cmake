@@ -1,1 +1,0 @@
-target_link_libraries(zib_bands PUBLIC zib_core zib_faults zib_tuner)

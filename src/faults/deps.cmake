@@ -1,1 +1,0 @@
-target_link_libraries(zib_faults PUBLIC zib_core zib_display)

@@ -1,0 +1,27 @@
+#include "station/WireStation.h"
+
+#include "core/Works.h"
+#include "station/StationEntries.h"
+#include "tuner/AutoTune.h"
+#include "tuner/TuneMemory.h"
+
+void WireStationRecord(Works& works, StationObjects& objects) {
+    works.setup = &objects.setup;
+    works.wsSendMut = &objects.wsSendMut;
+    works.wsLoginMut = &objects.wsLoginMut;
+    works.trxParams = &objects.trxParams;
+    works.serMut = &objects.serMut;
+
+    works.entries = StationEntries();
+
+    // The link's tuner-word commands recall from the tune memory under the tuner-word lock.
+    works.ampCalls.LoadTuneFromMEM = LoadTuneFromMEM;
+    works.ampCalls.WaitSemaforoTuneval = WaitSemaforoTuneval;
+    works.ampCalls.StopSemaforoTuneval = StopSemaforoTuneval;
+    // Each status reply takes the next step of a running tuning search.
+    works.ampCalls.TuneTask = TuneTask;
+
+    // The panel's labels (ampCalls.SetAttenuatorLabel, tunerCalls.SetMainKeyLabel) and the
+    // remote link's frame senders (linkCalls) are wired here too once those subsystems have
+    // them; until then they stay empty and their callers skip them.
+}

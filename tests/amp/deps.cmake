@@ -1,1 +1,0 @@
-target_link_libraries(amp_tests PRIVATE zib_sim)

@@ -1,1 +1,0 @@
-target_link_libraries(bands_tests PRIVATE zib_sim)
