@@ -187,7 +187,7 @@ const InWorks kWorksDefaults[] = {
     WORKS("AutoTuneMaxCicli: 3", w.AutoTuneMaxCicli, 0),
     WORKS("PowerUnits: 1", w.PowerUnits, 0),
     WORKS("SaveScreenIdx: 2", w.SaveScreenIdx, 0),
-    WORKS("AutoTuneMode: 1", w.tuneFlags & 1, 0),
+    WORKS("AutoTuneMode: 1", w.tuneFlags & kTuneFlagEnabled, 0),
     WORKS("Divide: 7", w.Divide, 0),
     WORKS("MaxTempAllowed: 70", w.MaxTempAllowed, 60),
     WORKS("PSpar1: 5", w.PSpar1, 1),
