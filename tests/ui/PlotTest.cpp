@@ -4,12 +4,14 @@
 
 #include <cmath>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/Works.h"
 #include "display/DisplayFixture.h"
 #include "display/Graph.h"
 #include "display/TTF.h"
+#include "links/Serial.h"
 #include "ui/PanelState.h"
 
 namespace {
@@ -222,6 +224,20 @@ TEST_F(Plot, TheTraceFollowsTheStoredSpectrum) {
     EXPECT_EQ(at(drawn, 757, kTop), kTrace);
     EXPECT_NE(at(drawn, 231, kBottom), kTrace);
     EXPECT_NE(at(drawn, 231, 186), kTrace);
+}
+
+// The link thread stores spectra while the refresh draws them; the last one stored is drawn.
+TEST_F(Plot, DrawingWhileTheLinkStoresSpectra) {
+    std::vector<uint8_t> low(1024, 192 - 150), high(1024, 192 + 10);
+    std::thread link([&] {
+        for (int frame = 0; frame < 200; ++frame)
+            storeFFT(works(), 1024, (frame % 2 != 0 ? high : low).data());
+    });
+    for (int pass = 0; pass < 10; ++pass) DrawGrid(works());
+    link.join();
+    const auto drawn = drawGrid();
+    EXPECT_EQ(at(drawn, 400, kTop), kTrace);
+    EXPECT_EQ(tracePixelsOffRow(drawn, kTop), 0);
 }
 
 TEST_F(Plot, NothingIsDrawnWhileAPageCoversTheScreen) {
