@@ -29,5 +29,4 @@ void DrawFreq(Works& works);
 
 // Where plot point xIndex with the given level lies on the grid; levels beyond the scale stay
 // on its top or bottom line.
-PlotPoint CalculatePoint(const Works& works, double minDb, double maxDb, int xIndex,
-                         double level);
+PlotPoint CalculatePoint(const Works& works, double minDb, double maxDb, int xIndex, double level);

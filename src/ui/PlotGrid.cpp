@@ -48,8 +48,7 @@ void ComputeGridGeometry(Works& works) {
     works.b_bottom = rY * divY + works.borderTop;
 }
 
-PlotPoint CalculatePoint(const Works& works, double minDb, double maxDb, int xIndex,
-                         double level) {
+PlotPoint CalculatePoint(const Works& works, double minDb, double maxDb, int xIndex, double level) {
     const double top = works.borderTop;
     const double bottom = works.b_bottom;
     const double range = static_cast<double>(works.xRangeEnd) - works.xRangeStart;

@@ -46,7 +46,8 @@ class Plot : public ::testing::Test {
         SetPlotLayout(works(), view);
     }
     void fillSpectrum(float level) {
-        for (float& v : works().plotData->spectrum) v = level;
+        for (float& v : works().plotData->spectrum)
+            v = level;
     }
     void clear() { station.fill(fb().draw, kBack.red, kBack.green, kBack.blue); }
     Rgb at(const std::vector<uint8_t>& picture, int x, int y) {
@@ -124,8 +125,8 @@ TEST_F(Plot, GridLabelsOfBothViews) {
          4,
          0,
          {"-10", "-20", "-30", "-40", "-50", "-60", "-70", "-80", "-90", "-100", "-110"},
-         {"-80", "-70", "-60", "-50", "-40", "-30", "-20", "-10", "0", "+10", "+20", "+30",
-          "+40", "+50", "+60", "+70", "+80"},
+         {"-80", "-70", "-60", "-50", "-40", "-30", "-20", "-10", "0", "+10", "+20", "+30", "+40",
+          "+50", "+60", "+70", "+80"},
          43},
         {"narrow",
          5,
@@ -137,8 +138,8 @@ TEST_F(Plot, GridLabelsOfBothViews) {
          4,
          2,
          {"-30", "-40", "-50", "-60", "-70", "-80", "-90", "-100", "-110", "-120", "-130"},
-         {"-80", "-70", "-60", "-50", "-40", "-30", "-20", "-10", "0", "+10", "+20", "+30",
-          "+40", "+50", "+60", "+70", "+80"},
+         {"-80", "-70", "-60", "-50", "-40", "-30", "-20", "-10", "0", "+10", "+20", "+30", "+40",
+          "+50", "+60", "+70", "+80"},
          43},
     };
     fillSpectrum(-200);  // the trace lies on the bottom line
@@ -151,12 +152,12 @@ TEST_F(Plot, GridLabelsOfBothViews) {
         clear();
         putString(8, 35, 43, "dBm", 180, 180, 180, &fb());
         for (size_t i = 0; i < c.dbLabels.size(); ++i)
-            putString(6, 35, kTop + 17 * static_cast<int>(i), c.dbLabels[i].c_str(), 180, 180,
-                      180, &fb());
+            putString(6, 35, kTop + 17 * static_cast<int>(i), c.dbLabels[i].c_str(), 180, 180, 180,
+                      &fb());
         for (size_t i = 0; i < c.khzLabels.size(); ++i) {
             const int x = kLeft + c.divisionWidth * static_cast<int>(i);
-            putString(6, c.khzLabels[i] == "0" ? x : x - 10, 243, c.khzLabels[i].c_str(), 180,
-                      180, 180, &fb());
+            putString(6, c.khzLabels[i] == "0" ? x : x - 10, 243, c.khzLabels[i].c_str(), 180, 180,
+                      180, &fb());
         }
         putString(4, 339, 52, "14.070MHz", 250, 150, 0, &fb());
         const auto expected = station.drawCopy();
@@ -166,7 +167,8 @@ TEST_F(Plot, GridLabelsOfBothViews) {
             EXPECT_EQ(at(drawn, kLeft + c.divisionWidth * static_cast<int>(i), 65), kLine) << i;
         EXPECT_EQ(at(drawn, kLeft + c.divisionWidth * static_cast<int>(c.khzLabels.size()), 65),
                   kBack);
-        for (int i = 0; i < 10; ++i) EXPECT_EQ(at(drawn, kLeft + 5, kTop + 17 * i), kLine) << i;
+        for (int i = 0; i < 10; ++i)
+            EXPECT_EQ(at(drawn, kLeft + 5, kTop + 17 * i), kLine) << i;
         EXPECT_EQ(at(drawn, kLeft + 5, kTop + 17 * 10), kTrace);
         EXPECT_EQ(at(drawn, kLeft + 5, kTop + 8), kBack);
     }
@@ -194,7 +196,8 @@ TEST_F(Plot, LevelsBeyondTheScaleStayOnItsLines) {
         works().OffsetPlot = c.offset;
         fillSpectrum(c.level);
         const auto drawn = drawGrid();
-        for (int x = kLeft; x <= c.lastX; ++x) ASSERT_EQ(at(drawn, x, c.row), kTrace) << x;
+        for (int x = kLeft; x <= c.lastX; ++x)
+            ASSERT_EQ(at(drawn, x, c.row), kTrace) << x;
         EXPECT_NE(at(drawn, c.lastX + 1, c.row), kTrace);
         EXPECT_EQ(tracePixelsOffRow(drawn, c.row), 0);
     }
@@ -202,7 +205,8 @@ TEST_F(Plot, LevelsBeyondTheScaleStayOnItsLines) {
 
 TEST_F(Plot, NarrowViewDrawsTheMiddlePointsOfTheSpectrum) {
     auto& spectrum = works().plotData->spectrum;
-    for (int i = 0; i < 1024; ++i) spectrum[i] = (i >= 213 && i <= 639) ? 0.0f : -150.0f;
+    for (int i = 0; i < 1024; ++i)
+        spectrum[i] = (i >= 213 && i <= 639) ? 0.0f : -150.0f;
     showView(5);
     const auto narrow = drawGrid();
     EXPECT_EQ(tracePixelsOffRow(narrow, kTop), 0);
@@ -217,7 +221,8 @@ TEST_F(Plot, NarrowViewDrawsTheMiddlePointsOfTheSpectrum) {
 TEST_F(Plot, TheTraceFollowsTheStoredSpectrum) {
     // A rising ramp: every point one dB over the last, so the trace climbs the whole grid.
     auto& spectrum = works().plotData->spectrum;
-    for (int i = 0; i < 1024; ++i) spectrum[i] = -110.0f + i * (100.0f / 853);
+    for (int i = 0; i < 1024; ++i)
+        spectrum[i] = -110.0f + i * (100.0f / 853);
     const auto drawn = drawGrid();
     EXPECT_EQ(at(drawn, kLeft, kBottom), kTrace);
     EXPECT_EQ(at(drawn, 231, 190), kTrace);  // point 200, at -86.55 dB
@@ -233,7 +238,8 @@ TEST_F(Plot, DrawingWhileTheLinkStoresSpectra) {
         for (int frame = 0; frame < 200; ++frame)
             storeFFT(works(), 1024, (frame % 2 != 0 ? high : low).data());
     });
-    for (int pass = 0; pass < 10; ++pass) DrawGrid(works());
+    for (int pass = 0; pass < 10; ++pass)
+        DrawGrid(works());
     link.join();
     const auto drawn = drawGrid();
     EXPECT_EQ(at(drawn, 400, kTop), kTrace);
@@ -255,11 +261,16 @@ TEST_F(Plot, FrequencyTexts) {
         const char* text;  // nullptr: nothing drawn
         Rgb colour;
     } cases[] = {
-        {14070000, 4, "14.070MHz", kOrange}, {7000, 5, "7.000kHz", kOrange},
-        {1000000, 4, "1.000MHz", kOrange},   {999999, 4, "999.999kHz", kOrange},
-        {1000, 4, "1.000kHz", kOrange},      {999, 4, "999Hz", kOrange},
-        {1, 4, "1Hz", kOrange},              {14070000, 1, "14.070MHz", Rgb{0, 0, 0}},
-        {3573000, 3, "3.573MHz", Rgb{0, 0, 0}}, {0, 4, nullptr, kOrange},
+        {14070000, 4, "14.070MHz", kOrange},
+        {7000, 5, "7.000kHz", kOrange},
+        {1000000, 4, "1.000MHz", kOrange},
+        {999999, 4, "999.999kHz", kOrange},
+        {1000, 4, "1.000kHz", kOrange},
+        {999, 4, "999Hz", kOrange},
+        {1, 4, "1Hz", kOrange},
+        {14070000, 1, "14.070MHz", Rgb{0, 0, 0}},
+        {3573000, 3, "3.573MHz", Rgb{0, 0, 0}},
+        {0, 4, nullptr, kOrange},
         {-5, 4, nullptr, kOrange},
     };
     for (const auto& c : cases) {
