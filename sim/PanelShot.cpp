@@ -1,11 +1,14 @@
 // Draws one panel picture with the station's own engine on a virtual screen and saves it:
-// a background picture, optionally fault boxes and meter needles as the refresh places them.
+// a background picture, optionally fault boxes, meter needles as the refresh places them, or
+// the spectrum plot of view 4 or 5 (on "m5a" unless a picture is named) with a sample spectrum.
 //   zibyop-panel-shot --out FILE.png [--picture NAME] [--faults N] [--meters FWD,RIGHT,FULL]
+//                     [--plot 4|5]
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
 #include <string>
 
 #include "core/Works.h"
@@ -16,13 +19,16 @@
 #include "faults/FaultBoxes.h"
 #include "platform/Platform.h"
 #include "sim/Sandbox.h"
+#include "ui/Plot.h"
 
 namespace {
 
 struct Options {
     std::string out;
     std::string picture = "statusB";
+    bool pictureGiven = false;
     int faults = 0;
+    int plotView = 0;
     bool meters = false;
     double forward = 0, right = 0, fullScale = 60;
 };
@@ -35,6 +41,10 @@ bool parse(int argc, char** argv, Options& o) {
             o.out = value;
         } else if (key == "--picture") {
             o.picture = value;
+            o.pictureGiven = true;
+        } else if (key == "--plot") {
+            o.plotView = std::atoi(value);
+            if (o.plotView != 4 && o.plotView != 5) return false;
         } else if (key == "--faults") {
             o.faults = std::atoi(value);
         } else if (key == "--meters") {
@@ -90,6 +100,35 @@ void meters(Works& works, const Options& o) {
     putString(4, 339, 52, "14.070MHz", 0, 0, 0, works.fb);
 }
 
+// A band as the receiver shows it: a noise floor near -105 dB with a little ripple, a strong
+// signal on the station frequency and a few weaker ones around it (the 854 plot points span
+// the view's 160 kHz).
+void sampleSpectrum(PlotRecord& plot) {
+    const struct {
+        double point, level, width;
+    } signals[] = {{427, -42, 3}, {150, -68, 5}, {300, -80, 2}, {520, -58, 4}, {700, -75, 8}};
+    uint32_t noise = 12345;
+    for (int i = 0; i < kPlotFftValues; ++i) {
+        noise = noise * 1103515245u + 12345u;
+        double level = -105.0 + static_cast<double>((noise >> 16) % 600) / 100.0;
+        for (const auto& s : signals) {
+            const double d = (i - s.point) / s.width;
+            const double peak = s.level - 6.0 * d * d;
+            if (peak > level) level = peak;
+        }
+        plot.spectrum[i] = static_cast<float>(level);
+    }
+}
+
+void plot(Works& works, int view) {
+    InitGrid(works);
+    works.workView = view;
+    SetPlotLayout(works, view);
+    works.freq = 14070000;
+    sampleSpectrum(*works.plotData);
+    DrawGrid(works);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -97,7 +136,7 @@ int main(int argc, char** argv) {
     if (!parse(argc, argv, options)) {
         std::fprintf(stderr,
                      "usage: zibyop-panel-shot --out FILE.png [--picture NAME] [--faults 0-7] "
-                     "[--meters FWD,RIGHT,FULL]\n");
+                     "[--meters FWD,RIGHT,FULL] [--plot 4|5]\n");
         return 2;
     }
     const std::string root = PrepareSandbox({});
@@ -112,13 +151,19 @@ int main(int argc, char** argv) {
     platform.screen = std::move(screen);
 
     Works works(platform);
+    PlotRecord plotRecord{};
+    works.plotData = &plotRecord;
+    std::mutex serMut;
+    works.serMut = &serMut;
     auto fb = fbInit(works);
     works.fb = fb.get();
     LoadStationFonts(works);
+    if (options.plotView != 0 && !options.pictureGiven) options.picture = "m5a";
     works.imageName.set(options.picture);
     getPng(works);
     fbSetBack(works.fb);
     if (options.meters) meters(works, options);
+    if (options.plotView != 0) plot(works, options.plotView);
     listSampleFaults(works, options.faults);
     DrawError(works);
     fbRealize(works.fb);

@@ -8,6 +8,14 @@ struct TrxParams;
 struct Works;
 
 constexpr int kPlotFftValues = 854;
+constexpr int kPlotArrayValues = 1024;
+
+// The plot record: the spectrum the plot draws (dB; the first kPlotFftValues are plot points)
+// and a second array of the same size that nothing reads yet. Both start zeroed.
+struct PlotRecord {
+    float spectrum[kPlotArrayValues] = {};
+    float second[kPlotArrayValues] = {};
+};
 
 // Senders of the remote link for the transceiver's frames; each is skipped while empty.
 struct LinkCalls {
@@ -24,10 +32,11 @@ struct LinkState {
     std::atomic<int32_t> serTimeoutHold{0};
     std::atomic<int32_t> Divide{0};
 
-    // Created by the main routine; serMut guards the record, its first-frame flag and plotFft.
+    // Created by the main routine; serMut guards the record, its first-frame flag and the
+    // plot record's spectrum.
     TrxParams* trxParams = nullptr;
     std::mutex* serMut = nullptr;
     bool trxParamsZeroed = false;
-    float plotFft[kPlotFftValues] = {};  // dB, the spectrum the plot draws
+    PlotRecord* plotData = nullptr;
     LinkCalls linkCalls;
 };

@@ -38,10 +38,11 @@ void getParameters(TrxParams& destination, Works& works) {
 }
 
 void storeFFT(Works& works, int total, const uint8_t* bytes) {
+    if (works.plotData == nullptr) return;
     float values[kPlotFftValues];
     SpectrumToDb(bytes, total, values);
     underSerMut(works, [&] {
         for (int k = 0; k < kPlotFftValues; ++k)
-            works.plotFft[k] = values[k];
+            works.plotData->spectrum[k] = values[k];
     });
 }

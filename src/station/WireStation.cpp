@@ -11,6 +11,7 @@ void WireStationRecord(Works& works, StationObjects& objects) {
     works.wsLoginMut = &objects.wsLoginMut;
     works.trxParams = &objects.trxParams;
     works.serMut = &objects.serMut;
+    works.plotData = &objects.plotRecord;
 
     works.entries = StationEntries();
 

@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "core/SetupRecord.h"
+#include "links/LinkState.h"
 #include "links/TrxParams.h"
 
 struct Works;
@@ -15,6 +16,7 @@ struct StationObjects {
     std::mutex wsLoginMut;
     TrxParams trxParams{};
     std::mutex serMut;
+    PlotRecord plotRecord{};
 };
 
 // Fills every pointer, thread entry and call seam of a record: its objects, the thread bodies

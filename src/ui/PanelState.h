@@ -77,4 +77,15 @@ struct PanelState {
     std::atomic<int32_t> txTestHold{0};
     std::atomic<uint8_t> updateFlags{0};
     std::atomic<uint8_t> hintFlags{0};
+
+    // Spectrum plot: the grid's layout (InitGrid, the view switch) and the scale the menu
+    // edits, read by every refresh pass in the plot views.
+    std::atomic<int32_t> SchermoWidth{0}, SchermoHeight{0};
+    std::atomic<int32_t> divX{0}, divY{0};
+    std::atomic<int32_t> borderLeft{0}, borderRight{0}, borderTop{0}, borderBottom{0};
+    std::atomic<int32_t> xRangeStart{0}, xRangeEnd{0};
+    std::atomic<int32_t> LabelBorder{0};
+    std::atomic<int32_t> RefLevel{0}, RefPos{0}, PointDiv{0};
+    std::atomic<int32_t> r_x{0}, r_y{0};
+    std::atomic<int32_t> bound_left{0}, bound_right{0}, b_top{0}, b_bottom{0};
 };

@@ -39,11 +39,11 @@ TEST(SerialParams, StoreFftReplacesThePlotValues) {
     std::vector<uint8_t> bytes(1024, 192 - 100);
     bytes[85] = 192 - 40;
     storeFFT(works, 1024, bytes.data());
-    EXPECT_FLOAT_EQ(works.plotFft[0], -40.0f);
-    EXPECT_FLOAT_EQ(works.plotFft[853], -100.0f);
+    EXPECT_FLOAT_EQ(works.plotData->spectrum[0], -40.0f);
+    EXPECT_FLOAT_EQ(works.plotData->spectrum[853], -100.0f);
     storeFFT(works, 86, bytes.data());
-    EXPECT_FLOAT_EQ(works.plotFft[0], -40.0f);
-    EXPECT_FLOAT_EQ(works.plotFft[1], -192.0f);
+    EXPECT_FLOAT_EQ(works.plotData->spectrum[0], -40.0f);
+    EXPECT_FLOAT_EQ(works.plotData->spectrum[1], -192.0f);
 }
 
 TEST(SerialParams, RecordWithoutItsLockIsLeftAlone) {
