@@ -77,4 +77,11 @@ struct PanelState {
     std::atomic<int32_t> txTestHold{0};
     std::atomic<uint8_t> updateFlags{0};
     std::atomic<uint8_t> hintFlags{0};
+
+    // The system readers of the refresh: "my_temp" runs again only from cpuTempDueUs on
+    // (monotonic), its failure to start is logged once, and dateText is rewritten only when
+    // the whole second changed.
+    std::atomic<int64_t> cpuTempDueUs{0};
+    std::atomic<uint8_t> cpuTempFailLogged{0};
+    std::atomic<time_t> dateTextSec{-1};
 };
