@@ -8,7 +8,7 @@
 #include "display/Graph.h"
 
 const SwrPosition CONV_SWR[kConvSwrRows] = {
-    {1.0f, 0}, {1.5f, 11}, {2, 20}, {3, 30},  {4, 36},  {5, 40},
+    {1.0f, 0}, {1.5f, 11}, {2, 20}, {3, 30}, {4, 36},  {5, 40},
     {6, 43},   {7, 45},    {8, 47}, {9, 48}, {10, 50}, {100, 60},
 };
 
@@ -29,8 +29,7 @@ float ConvertW_to_dBm(float watts) {
 }
 
 float MeterAngle(float value, int32_t fullScale) {
-    return static_cast<float>((kMeterAngleOffset - value * kMeterAngleSpan / fullScale) *
-                              kMeterPi);
+    return static_cast<float>((kMeterAngleOffset - value * kMeterAngleSpan / fullScale) * kMeterPi);
 }
 
 NeedleTip NeedleTipOf(int pivotX, float theta) {

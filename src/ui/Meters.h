@@ -51,8 +51,7 @@ struct NeedleTip {
 NeedleTip NeedleTipOf(int pivotX, float theta);
 // Three lines from the pixels left of, on and right of the pivot to the tip (the tip's
 // coordinates cut to whole pixels), into the draw picture.
-void DrawNeedle(Framebuffer* fb, int pivotX, float theta, uint8_t red, uint8_t green,
-                uint8_t blue);
+void DrawNeedle(Framebuffer* fb, int pivotX, float theta, uint8_t red, uint8_t green, uint8_t blue);
 
 // The value the left needle shows: fwd, stopped at the full scale of the model.
 float ForwardNeedleValue(const Works& works);

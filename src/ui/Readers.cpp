@@ -48,8 +48,8 @@ void ReadCPUTemp(Works& works) {
     if (couldNotStart(result)) {
         if (works.cpuTempFailLogged.exchange(1) == 0) {
             LogAndErrPrintf(*works.sys.log, kLogError, ErrEnd::Newline,
-                            "can't run %s: status %d, error %d; temperatures kept",
-                            kCpuTempCommand, result.status, result.error);
+                            "can't run %s: status %d, error %d; temperatures kept", kCpuTempCommand,
+                            result.status, result.error);
         }
         return;
     }

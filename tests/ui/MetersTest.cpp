@@ -19,9 +19,8 @@ TEST(CalcolaSWR, MeterPositionOfAnSwr) {
     const struct {
         float swr, position;
     } cases[] = {
-        {0.5f, 0},   {0.0f, 0},  {1.0f, 0},   {1.25f, 5.5f}, {1.5f, 11}, {2.0f, 20},
-        {2.5f, 25},  {3.5f, 33}, {9.5f, 49},  {10, 50},      {55, 55},   {99, 59.888889f},
-        {100, 60},   {250, 60},
+        {0.5f, 0},  {0.0f, 0},  {1.0f, 0}, {1.25f, 5.5f}, {1.5f, 11},       {2.0f, 20}, {2.5f, 25},
+        {3.5f, 33}, {9.5f, 49}, {10, 50},  {55, 55},      {99, 59.888889f}, {100, 60},  {250, 60},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.swr);
@@ -42,9 +41,8 @@ TEST(PowerValueText, WattsAndDbmAsTheMetersWriteThem) {
         float watts;
         const char* text;
     } cases[] = {
-        {0, 150, "150.0W"},   {0, 0, "0.0W"},          {0, 7.25f, "7.2W"},
-        {1, 100, "50.0dBm"},  {1, 0, "---dBm"},        {1, 0.0005f, "---dBm"},
-        {1, 0.001f, "0.0dBm"}, {1, 1, "30.0dBm"},
+        {0, 150, "150.0W"}, {0, 0, "0.0W"},         {0, 7.25f, "7.2W"},    {1, 100, "50.0dBm"},
+        {1, 0, "---dBm"},   {1, 0.0005f, "---dBm"}, {1, 0.001f, "0.0dBm"}, {1, 1, "30.0dBm"},
     };
     for (const auto& c : cases) {
         char text[32];
@@ -95,8 +93,7 @@ TEST(MeterGeometry, ForwardNeedleStopsAtTheFullScaleOfTheModel) {
     }
     works.powerModel = '0';
     works.fwd = 150;
-    EXPECT_NEAR(MeterAngle(ForwardNeedleValue(works), number_ofStep_meter_FWD), -0.75400624,
-                1e-6);
+    EXPECT_NEAR(MeterAngle(ForwardNeedleValue(works), number_ofStep_meter_FWD), -0.75400624, 1e-6);
     char text[32];
     PowerValueText(0, works.fwd, text, sizeof text);
     EXPECT_STREQ(text, "150.0W");
@@ -200,8 +197,8 @@ class PeakSequence : public ::testing::Test {
 // A new peak of 50 W is held 3 s, dropping by 1 every second pass; then it follows the
 // reading of 10 W with weight 2.
 const std::vector<PeakPass> kHoldThenFollow = {
-    {1, 50}, {2, 49}, {3, 49}, {4, 48}, {10, 45}, {29, 36}, {30, 35},
-    {31, 26.6667f}, {32, 21.1111f}, {40, 10.4335f},
+    {1, 50},  {2, 49},  {3, 49},        {4, 48},        {10, 45},
+    {29, 36}, {30, 35}, {31, 26.6667f}, {32, 21.1111f}, {40, 10.4335f},
 };
 
 TEST_F(PeakSequence, LeftPeakHoldsDecaysThenFollowsTheReading) {

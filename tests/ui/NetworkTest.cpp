@@ -27,10 +27,10 @@ TEST(SplitAddr, OctetsOfADottedText) {
         {"192.168.1.50", {192, 168, 1, 50}},
         {"0.0.0.0", {0, 0, 0, 0}},
         {"255.255.255.0", {255, 255, 255, 0}},
-        {"10.1.2.3.4", {10, 1, 2, 3}},         // at most four parts
-        {"10.0", {10, 0, 9, 9}},               // the octets beyond the parts stay
+        {"10.1.2.3.4", {10, 1, 2, 3}},           // at most four parts
+        {"10.0", {10, 0, 9, 9}},                 // the octets beyond the parts stay
         {"192.168.1.50/24", {192, 168, 1, 50}},  // the part's leading digits
-        {"1..2.3", {1, 0, 2, 3}},              // an empty part is 0
+        {"1..2.3", {1, 0, 2, 3}},                // an empty part is 0
         {"", {9, 9, 9, 9}},
     };
     for (const auto& c : cases) {
@@ -82,12 +82,13 @@ class ReadLanParamTest : public ::testing::Test {
 };
 
 TEST_F(ReadLanParamTest, StaticAddressWithGatewayAndNameServer) {
-    write("auto eth0\n"
-          "iface eth0 inet static\n"
-          "address 192.168.1.50\n"
-          "netmask 255.255.255.0\n"
-          "gateway 192.168.1.1\n"
-          "nameserver 8.8.4.4\n");
+    write(
+        "auto eth0\n"
+        "iface eth0 inet static\n"
+        "address 192.168.1.50\n"
+        "netmask 255.255.255.0\n"
+        "gateway 192.168.1.1\n"
+        "nameserver 8.8.4.4\n");
     EXPECT_EQ(ReadLanParam(works), 0);
     EXPECT_EQ(IP.get(), "192.168.1.50");
     EXPECT_EQ(NetMask.get(), "255.255.255.0");
@@ -120,12 +121,13 @@ TEST_F(ReadLanParamTest, NoGatewayNoNameServer) {
 // Indented lines (blanks or tabs), a keyword without its address, a last line without its
 // newline and a line of Windows ends are all read as a person would read them.
 TEST_F(ReadLanParamTest, LinesAsTheyAreWritten) {
-    write("iface eth0 inet static\n"
-          "    address 192.168.7.20\n"
-          "\tnetmask 255.255.0.0\r\n"
-          "gateway\n"
-          "# gateway 1.2.3.4\n"
-          "nameserver 192.168.7.254");
+    write(
+        "iface eth0 inet static\n"
+        "    address 192.168.7.20\n"
+        "\tnetmask 255.255.0.0\r\n"
+        "gateway\n"
+        "# gateway 1.2.3.4\n"
+        "nameserver 192.168.7.254");
     EXPECT_EQ(ReadLanParam(works), 0);
     EXPECT_EQ(IP.get(), "192.168.7.20");
     EXPECT_EQ(NetMask.get(), "255.255.0.0");

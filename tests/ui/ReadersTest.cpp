@@ -68,7 +68,7 @@ TEST_F(CpuTemp, ValuesFromTheTwoLines) {
         {"45.0\ntemp=\n", 45, 22},
         {"", 11, 22},
         {"N/A\ntemp=44.1'C\n", 11, 44.1f},  // no number: CPU kept
-        {"48.25", 48.25f, 22},             // a last line without its newline
+        {"48.25", 48.25f, 22},              // a last line without its newline
     };
     for (const auto& c : cases) {
         works.cpuTemp = 11;

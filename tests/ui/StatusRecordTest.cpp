@@ -65,7 +65,7 @@ TEST_F(StatusRecord, BandNameOfTheFirstMatchingRowOrDashes) {
         int32_t freq;
         const char* name;
     } cases[] = {
-        {1'800'000, "160m"}, {7'000'000, "40m "}, {7'300'000, "40m "}, {7'300'001, "----"},
+        {1'800'000, "160m"}, {7'000'000, "40m "},  {7'300'000, "40m "},  {7'300'001, "----"},
         {0, "----"},         {50'100'000, "6m  "}, {21'200'000, "15m "},
     };
     for (const auto& c : cases) {
@@ -86,7 +86,7 @@ TEST_F(StatusRecord, ModeAndTunerCharacters) {
         uint8_t tuneEnabled, byPass;
         char modeChar, tunerChar;
     } cases[] = {
-        {0, 0, 0, '0', 'T'},    {1, 0, 1, '1', 'B'},    {2, 0x80, 1, '2', 'N'},
+        {0, 0, 0, '0', 'T'},    {1, 0, 1, '1', 'B'},     {2, 0x80, 1, '2', 'N'},
         {3, 0x81, 0, '0', 'N'}, {-1, 0x01, 0, '0', 'T'},
     };
     for (const auto& c : cases) {
