@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <numbers>
 #include <sstream>
 
 namespace {
@@ -63,7 +64,7 @@ ShellResult SimShell::run(const std::string& command) {
 std::string SimShell::temperatures() {
     constexpr double kMeanC = 47.0, kSwingC = 3.0, kPeriodS = 600.0, kGpuBelowC = 0.4;
     const double seconds = static_cast<double>(clock_.monotonicUs() - startUs_) / 1e6;
-    const double cpu = kMeanC + kSwingC * std::sin(2 * M_PI * seconds / kPeriodS);
+    const double cpu = kMeanC + kSwingC * std::sin(2 * std::numbers::pi * seconds / kPeriodS);
     char text[64];
     std::snprintf(text, sizeof text, "%.3f\ntemp=%.1f'C\n", cpu, cpu - kGpuBelowC);
     return text;

@@ -40,6 +40,9 @@ NeedleTip NeedleTipOf(int pivotX, float theta) {
 
 void DrawNeedle(Framebuffer* fb, int pivotX, float theta, uint8_t red, uint8_t green,
                 uint8_t blue) {
+    // A reading that is no number (a calibration row gone bad) has no needle, rather than
+    // a tip at a pixel no conversion can give.
+    if (!std::isfinite(theta)) return;
     const NeedleTip tip = NeedleTipOf(pivotX, theta);
     const int x = static_cast<int>(tip.x);
     const int y = static_cast<int>(tip.y);

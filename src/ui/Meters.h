@@ -50,7 +50,8 @@ struct NeedleTip {
 // Where the needle of pivot (pivotX, 260) at angle theta ends.
 NeedleTip NeedleTipOf(int pivotX, float theta);
 // Three lines from the pixels left of, on and right of the pivot to the tip (the tip's
-// coordinates cut to whole pixels), into the draw picture.
+// coordinates cut to whole pixels), into the draw picture; nothing for an angle that is not a
+// finite number.
 void DrawNeedle(Framebuffer* fb, int pivotX, float theta, uint8_t red, uint8_t green, uint8_t blue);
 
 // The value the left needle shows: fwd, stopped at the full scale of the model.

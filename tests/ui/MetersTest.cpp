@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -119,6 +120,19 @@ TEST(MeterGeometry, NeedleIsThreeLinesFromThePivotToTheCutTip) {
     EXPECT_FALSE(red(209, 73));
     EXPECT_FALSE(red(212, kMeterPivotY));
     EXPECT_FALSE(red(208, kMeterPivotY));
+}
+
+// A reading that is no number draws no needle (and converts no NaN to a pixel).
+TEST(MeterGeometry, NeedleOfAReadingThatIsNoNumberIsNotDrawn) {
+    TestStation station;
+    Works& works = station.works();
+    auto fb = fbInit(works);
+    ASSERT_NE(fb, nullptr);
+    std::fill(fb->draw, fb->draw + fb->memSize, 0);
+    works.fwd = NAN;
+    DrawNeedle(fb.get(), kMeterLeftX, MeterAngle(ForwardNeedleValue(works), 60), 255, 0, 0);
+    DrawNeedle(fb.get(), kMeterRightX, MeterAngle(30, 0), 255, 0, 0);
+    EXPECT_TRUE(std::all_of(fb->draw, fb->draw + fb->memSize, [](uint8_t b) { return b == 0; }));
 }
 
 // The picture tool draws the meter faces; its ticks lie under the needles only while it uses
