@@ -19,6 +19,7 @@
 #include "faults/FaultBoxes.h"
 #include "platform/Platform.h"
 #include "sim/Sandbox.h"
+#include "ui/Meters.h"
 #include "ui/Plot.h"
 
 namespace {
@@ -78,19 +79,15 @@ void listSampleFaults(Works& works, int count) {
 }
 
 void needle(Works& works, int cx, double value, double fullScale) {
-    const double theta = (0.24 - value * 0.48 / fullScale) * 3.141692653;
-    const int x =
-        static_cast<int>(cx - 200 * std::sin(theta) + 15 * std::cos(theta + 1.5708463265));
-    const int y =
-        static_cast<int>(260 - 200 * std::cos(theta) + 15 * std::sin(theta + 1.5708463265));
-    for (int dx = -1; dx <= 1; ++dx)
-        DrawLine(cx + dx, 260, x, y, 255, 0, 0, works.fb, 0);
+    const float theta =
+        MeterAngle(static_cast<float>(value), static_cast<int32_t>(std::lround(fullScale)));
+    DrawNeedle(works.fb, cx, theta, 255, 0, 0);
 }
 
 void meters(Works& works, const Options& o) {
     char text[32];
-    needle(works, 210, o.forward, o.fullScale);
-    needle(works, 590, o.right, 60);
+    needle(works, kMeterLeftX, o.forward, o.fullScale);
+    needle(works, kMeterRightX, o.right, 60);
     putString(8, 155, 160, "FORWARD", 0, 0, 0, works.fb);
     std::snprintf(text, sizeof text, "%02.01fW", o.forward);
     putString(8, 180, 180, text, 0, 0, 0, works.fb);

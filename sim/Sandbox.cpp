@@ -85,6 +85,17 @@ bool installExampleTables(const std::string& base) {
     return !error;
 }
 
+// The example network settings beside the program (a static address) where the sandbox has
+// none of its own: the menu rewrites that file, and a kept sandbox keeps its edits.
+bool installNetworkSettings(const std::string& base) {
+    std::error_code error;
+    const fs::path example = fs::path(programFolder()) / "sandbox-network/interfaces";
+    if (!fs::is_regular_file(example, error)) return true;  // nothing to add
+    fs::copy_file(example, fs::path(base) / "etc/network/interfaces",
+                  fs::copy_options::skip_existing, error);
+    return !error;
+}
+
 }  // namespace
 
 std::string PrepareSandbox(const std::string& root) {
@@ -99,6 +110,7 @@ std::string PrepareSandbox(const std::string& root) {
     if (!fs::exists(fanTable, error) && !ReplaceFileDurably(fanTable, kExampleFanTable)) return {};
     if (!installPanelFiles(base)) return {};
     if (!installExampleTables(base)) return {};
+    if (!installNetworkSettings(base)) return {};
     // The installation's start scripts leave this marker; the station removes it after 30 s.
     UniqueFd marker(::open((base + "/opt/good").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644));
     return base;

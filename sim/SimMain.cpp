@@ -132,8 +132,8 @@ int main(int argc, char** argv) {
     Platform platform;
     platform.paths = Paths(root);
     platform.log = std::make_unique<SystemLog>(true);
-    platform.shell = std::make_unique<SimShell>(root, *platform.log);
     platform.clock = std::make_unique<SystemClock>();
+    platform.shell = std::make_unique<SimShell>(root, *platform.log, *platform.clock);
     auto screen = std::make_unique<VirtualScreen>();
     const VirtualScreen& panel = *screen;
     platform.screen = std::move(screen);

@@ -3,7 +3,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
+#include <numbers>
 #include <sstream>
 
 namespace {
@@ -57,7 +59,22 @@ ShellResult SimShell::run(const std::string& command) {
     return answer(command);
 }
 
+// A board warming and cooling with its load: 47 °C give or take 3 over ten minutes, the GPU
+// a little cooler on the same die.
+std::string SimShell::temperatures() {
+    constexpr double kMeanC = 47.0, kSwingC = 3.0, kPeriodS = 600.0, kGpuBelowC = 0.4;
+    const double seconds = static_cast<double>(clock_.monotonicUs() - startUs_) / 1e6;
+    const double cpu = kMeanC + kSwingC * std::sin(2 * std::numbers::pi * seconds / kPeriodS);
+    char text[64];
+    std::snprintf(text, sizeof text, "%.3f\ntemp=%.1f'C\n", cpu, cpu - kGpuBelowC);
+    return text;
+}
+
 ShellResult SimShell::read(const std::string& command, std::string& output) {
     output.clear();
+    if (command == "my_temp") {
+        output = temperatures();
+        return {0, 0};
+    }
     return answer(command);
 }

@@ -26,6 +26,7 @@
 #include "station/WireStation.h"
 #include "tuner/AutoTune.h"
 #include "tuner/TuneMemory.h"
+#include "ui/Network.h"
 
 namespace {
 
@@ -96,6 +97,8 @@ void StartStation(Works& works) {
     InitFaultTable(works);
     LoadAllBankTable(works, works.NumBanco);
     ErrPrintf(log, "ModeWorkIdx %i \n", works.ModeWorkIdx.load());
+    // A unit without its network file runs on with 0.0.0.0; the reader has said why.
+    ReadLanParam(works);
     LoadStationFonts(works);
 
     if (flagIs(works, p::EnableGPIO, '1')) thrGPIO.start(works.entries.GPIO, works);

@@ -34,6 +34,9 @@ constexpr uint8_t kTuneFlagKeyed = 0x10;         // search asked with the key: k
 constexpr uint8_t kTuneFlagCarrier = 0x20;       // ask the transceiver for the tuning carrier
 constexpr uint8_t kTuneFlagCarrierAsked = 0x40;  // carrier asked, waiting for transmission
 
+// Bit of TUNEenabled: no tuner is installed (the menu's "ATU Installed").
+constexpr uint8_t kTuneEnabledNoTuner = 0x80;
+
 // Fields of the antenna tuner: the search state and the tuner word in force.
 struct TunerState {
     std::atomic<uint8_t> tuneFlags{0};

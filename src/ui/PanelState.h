@@ -88,4 +88,11 @@ struct PanelState {
     std::atomic<int32_t> RefLevel{0}, RefPos{0}, PointDiv{0};
     std::atomic<int32_t> r_x{0}, r_y{0};
     std::atomic<int32_t> bound_left{0}, bound_right{0}, b_top{0}, b_bottom{0};
+
+    // The system readers of the refresh: "my_temp" runs again only from cpuTempDueUs on
+    // (monotonic), its failure to start is logged once, and dateText is rewritten only when
+    // the whole second changed.
+    std::atomic<int64_t> cpuTempDueUs{0};
+    std::atomic<uint8_t> cpuTempFailLogged{0};
+    std::atomic<time_t> dateTextSec{-1};
 };

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <filesystem>
 #include <string>
 
 #include "e2e/SimProcess.h"
@@ -36,6 +37,24 @@ TEST(Simulator, FirstRunCreatesTheDefaultSetupAndEndsInOrder) {
     EXPECT_EQ(setup, expected);
     EXPECT_NE(run.output.find("sim shell: mount -o remount defaults,rw /opt/set"),
               std::string::npos);
+    // The example network settings: a static address, read at start.
+    EXPECT_NE(run.output.find("ip: 192.168.1.50\nNetMask: 255.255.255.0\ngateway: 192.168.1.1\n"
+                              "DNS: 192.168.1.1\nReadLanParam DNS_none=0 Gateway_none=0\n"),
+              std::string::npos);
+}
+
+// A sandbox that has network settings of its own keeps them.
+TEST(Simulator, KeepsTheNetworkSettingsOfAKeptSandbox) {
+    TempRoot kept;
+    std::filesystem::create_directories(kept.path() + "/etc/network");
+    ASSERT_TRUE(ReplaceFileDurably(kept.path() + "/etc/network/interfaces",
+                                   "address 10.1.2.3\nnetmask 255.0.0.0\n"));
+    const SimRun run = runSim({"--root", kept.path(), "--for", "1"}, -1);
+    ASSERT_TRUE(WIFEXITED(run.status));
+    EXPECT_NE(run.output.find("ip: 10.1.2.3\nNetMask: 255.0.0.0\nReadLanParam DNS_none=1 "
+                              "Gateway_none=1\n"),
+              std::string::npos)
+        << run.output;
 }
 
 TEST(Simulator, SigtermGivesTheOrderlyShutdownAndStatusZero) {

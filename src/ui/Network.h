@@ -1,0 +1,34 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+#include "core/LockedText.h"
+
+struct Works;
+
+// The unit's static IPv4 settings as the network menu edits them. The texts are what the
+// file gave, then what the octets are rebuilt into for display; the octets, first octet first,
+// are what the keys change. Read once at start-up, before the panel's threads run.
+constexpr int kAddrTextSize = 32;
+using AddrText = LockedText<kAddrTextSize>;
+using AddrOctets = std::atomic<uint8_t>[4];
+
+extern AddrText IP, NetMask, Gateway, DNS;
+extern AddrOctets IP_v, NetMask_v, Gateway_v, DNS_v;
+extern std::atomic<uint8_t> Gateway_none, DNS_none;  // 1: the file named none
+// The address and cursor the menu last selected, for drawing.
+extern std::atomic<std::atomic<uint8_t>*> LAN_vect;
+extern std::atomic<int32_t> LAN_idx;
+
+// Splits a dotted text at each "." and stores the decimal value of each part (its leading
+// digits; none gives 0) in the next octet; at most four parts are taken, octets beyond the
+// parts keep their values.
+void SplitAddr(const char* text, AddrOctets& octets);
+// "%i.%i.%i.%i" of the four octets.
+void SplitAddrInv(AddrText& text, const AddrOctets& octets);
+
+// Reads address, netmask, gateway and nameserver from /etc/network/interfaces into the
+// globals above. 0, or -1 when the file cannot be opened (the octets are then left as they
+// were).
+int ReadLanParam(Works& works);
