@@ -5,7 +5,9 @@
 namespace {
 
 // Whole pixel of a 26.6 coordinate, rounded down (also for a pen left of or above 0).
-inline long wholePixel(FT_Pos position) { return static_cast<long>(position >> 6); }
+inline long wholePixel(FT_Pos position) {
+    return static_cast<long>(position >> 6);
+}
 
 // Whether the glyph's box, moved to the pen, lies well inside what the renderer accepts.
 bool insideSafeExtent(const Glyph& glyph, FT_Vector pen) {

@@ -23,7 +23,9 @@ struct Face {
     FT_Face face = nullptr;
 };
 
-constexpr FT_Pos px(long whole, int fraction = 0) { return whole * 64 + fraction; }
+constexpr FT_Pos px(long whole, int fraction = 0) {
+    return whole * 64 + fraction;
+}
 
 std::string describe(const Glyph& g) {
     return "loaded=" + std::to_string(g.loaded) + " rows=" + std::to_string(g.rows) +
@@ -48,7 +50,7 @@ TEST(GlyphCache, EveryLookUpMatchesAFreshRender) {
         {'H', {px(12, 21), px(3, 37)}, true},    // from the cache now
         {'g', {px(0, 45), px(-40000)}, false},   // far below
         {'g', {px(640, 45), px(30)}, true},
-        {'H', {px(32760), px(100)}, false},      // cached glyph, box across the edge
+        {'H', {px(32760), px(100)}, false},  // cached glyph, box across the edge
         {'H', {px(-32790), px(100)}, false},
         {'H', {px(100, 21), px(200, 37)}, true},
         {'W', {px(5, 63), px(479, 1)}, true},
@@ -60,10 +62,9 @@ TEST(GlyphCache, EveryLookUpMatchesAFreshRender) {
             const Glyph& cached = cache.get(font.face, step.codePoint, step.pen);
             Glyph fresh;
             RenderGlyph(font.face, step.codePoint, step.pen, fresh);
-            const std::string where = std::string(1, char(step.codePoint)) + " at " +
-                                      std::to_string(step.pen.x) + "," +
-                                      std::to_string(step.pen.y) + " round " +
-                                      std::to_string(round);
+            const std::string where =
+                std::string(1, char(step.codePoint)) + " at " + std::to_string(step.pen.x) + "," +
+                std::to_string(step.pen.y) + " round " + std::to_string(round);
             ASSERT_EQ(fresh.loaded, step.loads) << where;
             ASSERT_EQ(cached.loaded, fresh.loaded) << where << ": " << describe(cached);
             if (!fresh.loaded) continue;

@@ -232,7 +232,6 @@ TEST_F(Text, OnlyThePartInsideThePictureIsDrawn) {
     EXPECT_GT(inkFirstRow, 0);
 }
 
-
 // A glyph the renderer refuses once (its box beyond the renderer's coordinates) is not
 // remembered as missing: drawn and measured in range afterwards it is all there.
 TEST_F(Text, AGlyphRefusedFarOffTheScreenStaysUsableInRange) {
@@ -293,7 +292,11 @@ TEST_F(Text, EveryPixelOfATextIsWhereTheRulePutsIt) {
         std::vector<uint32_t> codePoints;
     } cases[] = {
         {100, 200, "H", {'H'}},
-        {101, 47, "Hg\xC2\xB0" "C", {'H', 'g', 0xB0, 'C'}},
+        {101,
+         47,
+         "Hg\xC2\xB0"
+         "C",
+         {'H', 'g', 0xB0, 'C'}},
         {-5, 479, "jW.", {'j', 'W', '.'}},
         {777, 300, "Wrap", {'W', 'r', 'a', 'p'}},  // runs past the edge onto the next rows
     };
