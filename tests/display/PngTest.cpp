@@ -196,6 +196,26 @@ TEST_F(Pictures, AnUnusablePictureGivesItsMessageOnEveryLoad) {
     EXPECT_EQ(station.works().pictures.decodes(), 1u);
 }
 
+// The plain start picture is also the closing screen and the screen saver of both models, so
+// it names no power; the 120 W splash carries its orange badge below the name.
+TEST_F(Pictures, OnlyTheModelSplashCarriesAPowerBadge) {
+    auto orangeInBadgeArea = [&](const char* picture) {
+        std::filesystem::copy_file(std::string(ZIB_ASSETS) + "/" + picture + ".png",
+                                   station.file(std::string(picture) + ".png"));
+        load(picture);
+        int orange = 0;
+        for (int y = 225; y < 270; ++y)
+            for (int x = 300; x < 500; ++x) {
+                const uint8_t* p = station.pixel(station.fb().back, x, y);
+                orange += p[2] > 200 && p[1] > 100 && p[1] < 190 && p[0] < 60;
+            }
+        return orange;
+    };
+    EXPECT_EQ(orangeInBadgeArea("start"), 0);
+    EXPECT_GT(orangeInBadgeArea("start120"), 200);
+    EXPECT_TRUE(errors().empty());
+}
+
 int openDescriptors() {
     int n = 0;
     for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd"))
