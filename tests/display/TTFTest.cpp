@@ -245,6 +245,15 @@ TEST_F(Text, AGlyphRefusedFarOffTheScreenStaysUsableInRange) {
     EXPECT_GT(ink, 100);
 }
 
+// A pen so far off that x * 64 no longer fits an int: nothing is drawn, nothing overflows.
+TEST_F(Text, APenBeyondTheIntRangeDrawsNothing) {
+    station.fill(fb().draw, 0, 0, 0);
+    const auto before = station.drawCopy();
+    putString(kSlot, 40'000'000, 100, "H", 255, 255, 255, &fb());
+    putString(kSlot, 100, -40'000'000, "H", 255, 255, 255, &fb());
+    EXPECT_TRUE(station.drawCopy() == before);
+}
+
 // The text drawing written out from its rule with a face of the test's own: for each glyph,
 // bitmap column j of row (rows - 1 - i) lands on column penX / 64 + j and row
 // (penY + height - bearingY) / 64 - i, blended, and the pen moves by the advance.
