@@ -263,7 +263,7 @@ def page_picture(path, title, first_baseline, rows, divider_x=None, header_basel
     finish(img, path)
 
 
-def splash_picture(path, model):
+def splash_picture(path, model=None):
     img = Image.new("RGBA", (W * S, H * S), (8, 10, 14, 255))
     # A soft glow behind the name.
     glow = Image.new("RGBA", img.size, (0, 0, 0, 0))
@@ -282,13 +282,15 @@ def splash_picture(path, model):
     d.line([(sc(250), sc(184)), (sc(550), sc(184))], fill=ORANGE + (255,), width=sc(2))
     d.text((sc(W / 2), sc(208)), "HF LINEAR AMPLIFIER  \u00b7  AUTOMATIC ANTENNA TUNER",
            font=font(PT_REGULAR, 19), fill=(170, 180, 194, 255), anchor="mm")
-    # The model badge.
-    badge = "%d W" % model
-    bf = font(PT_BOLD, 24)
-    w = d.textlength(badge, font=bf) / S
-    d.rounded_rectangle([sc(W / 2 - w / 2 - 16), sc(230), sc(W / 2 + w / 2 + 16), sc(262)],
-                        sc(8), outline=ORANGE + (255,), width=sc(2))
-    d.text((sc(W / 2), sc(246)), badge, font=bf, fill=ORANGE + (255,), anchor="mm")
+    # The model badge, only on a picture shown for one model alone: the plain splash is also
+    # the closing screen and the screen saver of both models.
+    if model is not None:
+        badge = "%d W" % model
+        bf = font(PT_BOLD, 24)
+        w = d.textlength(badge, font=bf) / S
+        d.rounded_rectangle([sc(W / 2 - w / 2 - 16), sc(230), sc(W / 2 + w / 2 + 16), sc(262)],
+                            sc(8), outline=ORANGE + (255,), width=sc(2))
+        d.text((sc(W / 2), sc(246)), badge, font=bf, fill=ORANGE + (255,), anchor="mm")
     # Rows 270-420 stay dark and plain: the loading count and the messages are written there.
     finish(img, path)
 
@@ -302,7 +304,7 @@ def main():
     meter_picture(os.path.join(out, "img1b.png"), 120, "reflected")
     meter_picture(os.path.join(out, "img3.png"), 60, "swr")
     meter_picture(os.path.join(out, "img3b.png"), 120, "swr")
-    splash_picture(os.path.join(out, "start.png"), 60)
+    splash_picture(os.path.join(out, "start.png"))
     splash_picture(os.path.join(out, "start120.png"), 120)
     spectrum_picture(os.path.join(out, "m5a.png"))
     page_picture(os.path.join(out, "status.png"), "STATUS", 110, 12, divider_x=172)

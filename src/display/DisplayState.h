@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "core/LockedText.h"
+#include "display/DecodedPictures.h"
 
 struct Framebuffer;
 
@@ -15,4 +16,5 @@ struct DisplayState {
     LockedText<16> imageName;
     std::atomic<int32_t> imageX{0};
     std::atomic<int32_t> imageY{0};
+    DecodedPictures pictures;  // what getPng decoded, by file
 };

@@ -2,6 +2,25 @@
 
 #include <cstring>
 
+namespace {
+
+// Whole pixel of a 26.6 coordinate, rounded down (also for a pen left of or above 0).
+inline long wholePixel(FT_Pos position) {
+    return static_cast<long>(position >> 6);
+}
+
+// Whether the glyph's box, moved to the pen, lies well inside what the renderer accepts.
+bool insideSafeExtent(const Glyph& glyph, FT_Vector pen) {
+    const long xMin = glyph.left + wholePixel(pen.x);
+    const long xMax = xMin + glyph.width;
+    const long yMax = glyph.top + wholePixel(pen.y);
+    const long yMin = yMax - glyph.rows;
+    constexpr long limit = GlyphCache::kSafeExtent;
+    return xMin >= -limit && xMax <= limit && yMin >= -limit && yMax <= limit;
+}
+
+}  // namespace
+
 void RenderGlyph(FT_Face face, uint32_t codePoint, FT_Vector pen, Glyph& glyph) {
     FT_Matrix identity = {0x10000, 0, 0, 0x10000};
     FT_Set_Transform(face, &identity, &pen);
@@ -17,6 +36,9 @@ void RenderGlyph(FT_Face face, uint32_t codePoint, FT_Vector pen, Glyph& glyph) 
     glyph.height = slot->metrics.height;
     glyph.bearingY = slot->metrics.horiBearingY;
     glyph.advance = slot->advance;
+    glyph.left = slot->bitmap_left - wholePixel(pen.x);
+    glyph.top = slot->bitmap_top - wholePixel(pen.y);
+    glyph.width = static_cast<long>(slot->bitmap.width);
 }
 
 const Glyph& GlyphCache::get(FT_Face face, uint32_t codePoint, FT_Vector pen) {
@@ -24,9 +46,12 @@ const Glyph& GlyphCache::get(FT_Face face, uint32_t codePoint, FT_Vector pen) {
         uint64_t{codePoint} | uint64_t(pen.x & 63) << 32 | uint64_t(pen.y & 63) << 38;
     if (enabled_) {
         const auto found = glyphs_.find(key);
-        if (found != glyphs_.end()) return found->second;
+        if (found != glyphs_.end() && insideSafeExtent(found->second, pen)) return found->second;
     }
     RenderGlyph(face, codePoint, pen, scratch_);
-    if (!enabled_ || glyphs_.size() >= kMaxGlyphs) return scratch_;
+    if (!enabled_ || !scratch_.loaded || !insideSafeExtent(scratch_, pen) ||
+        glyphs_.size() >= kMaxGlyphs) {
+        return scratch_;
+    }
     return glyphs_.emplace(key, scratch_).first->second;
 }

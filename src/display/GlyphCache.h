@@ -16,19 +16,31 @@ struct Glyph {
     FT_Pos height = 0;
     FT_Pos bearingY = 0;
     FT_Vector advance{0, 0};
+    // The bitmap's box in whole pixels, relative to the pen's whole pixel (y up): where the
+    // renderer placed it, so that the same glyph elsewhere can be checked against its limits.
+    long left = 0;
+    long top = 0;
+    long width = 0;
 };
 
 // The glyphs of one face, rendered once. A glyph is the same wherever it is drawn except for
 // the pen's fraction of a pixel, which is part of the key; so what is drawn from the cache is
-// identical to rendering it again.
+// identical to rendering it again. Two things break that sameness and are never cached: a
+// load that failed (it may succeed at the next pen), and a pen that puts the glyph's box near
+// or past the coordinates the renderer accepts (there a fresh render can fail where the
+// cached copy would draw).
 class GlyphCache {
   public:
     static constexpr size_t kMaxGlyphs = 1024;
+    // The renderer refuses a bitmap box beyond ±32,767 pixels; the cache keeps clear of that
+    // edge by a margin, where every glyph is rendered afresh.
+    static constexpr long kSafeExtent = 32767 - 256;
 
     const Glyph& get(FT_Face face, uint32_t codePoint, FT_Vector pen);
     void clear() { glyphs_.clear(); }
     // With false every glyph is rendered afresh (to compare the two).
     void enable(bool on) { enabled_ = on; }
+    size_t size() const { return glyphs_.size(); }
 
   private:
     std::unordered_map<uint64_t, Glyph> glyphs_;

@@ -140,7 +140,7 @@ void putString(int slot, int x, int y, const char* text, uint8_t red, uint8_t gr
     std::lock_guard lock(table.mutex);
     FontSlot* font = usableSlot(table, slot);
     if (font == nullptr) return;
-    FT_Vector pen = {x * 64, y * 64};
+    FT_Vector pen = {FT_Pos{x} * 64, FT_Pos{y} * 64};
     const auto* bytes = reinterpret_cast<const unsigned char*>(text);
     const size_t length = std::strlen(text);
     size_t position = 0;

@@ -146,6 +146,53 @@ TEST(Line, BothEndsIncludedOnePixelPerStepOfTheMajorAxis) {
     }
 }
 
+// Whole lines worked out step by step from the routine: err starts at 2 * minor - major, a
+// pixel is plotted, then the minor axis steps while err >= 0 (so an err of exactly 0 steps),
+// then the major axis. Each case has a step where err is exactly 0.
+TEST(Line, ExactPixelsOfShortLines) {
+    using Pixels = std::set<std::pair<int, int>>;
+    const struct {
+        int x0, y0, x1, y1;
+        Pixels pixels;
+    } lines[] = {
+        {10, 10, 14, 12, {{10, 10}, {11, 11}, {12, 11}, {13, 12}, {14, 12}}},
+        {110, 60, 106, 58, {{110, 60}, {109, 59}, {108, 59}, {107, 58}, {106, 58}}},
+        {20, 20, 22, 24, {{20, 20}, {21, 21}, {21, 22}, {22, 23}, {22, 24}}},
+        {50,
+         300,
+         49,
+         290,
+         {{50, 300},
+          {50, 299},
+          {50, 298},
+          {50, 297},
+          {50, 296},
+          {49, 295},
+          {49, 294},
+          {49, 293},
+          {49, 292},
+          {49, 291},
+          {49, 290}}},
+        {200,
+         100,
+         207,
+         103,
+         {{200, 100},
+          {201, 100},
+          {202, 101},
+          {203, 101},
+          {204, 102},
+          {205, 102},
+          {206, 103},
+          {207, 103}}},
+    };
+    for (const auto& l : lines) {
+        Screen s;
+        DrawLine(l.x0, l.y0, l.x1, l.y1, 255, 255, 255, s.fb, 0);
+        EXPECT_EQ(s.litPixels(), l.pixels) << l.x0 << "," << l.y0 << " to " << l.x1 << "," << l.y1;
+    }
+}
+
 TEST(Line, ClipsOnTheByteOffsetAndNeverWritesTheLastPixel) {
     Screen s;
     DrawLine(790, 479, 799, 479, 255, 255, 255, s.fb, 0);  // x-major, along the last row

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 
 #include "display/DisplayFixture.h"
@@ -116,6 +117,103 @@ TEST_F(Pictures, APanelSavedByTheVirtualScreenLoadsBackUnchanged) {
     load("panel");
     EXPECT_TRUE(errors().empty());
     EXPECT_EQ(back(), station.drawCopy());
+}
+
+// A picture shown again is copied from what was decoded the first time, with the same pixels;
+// a file changed in any way (content, size, time) is decoded again.
+TEST_F(Pictures, APictureIsDecodedOnceUntilItsFileChanges) {
+    const std::string start = std::string(ZIB_ASSETS) + "/start.png";
+    const std::string other = std::string(ZIB_ASSETS) + "/img1.png";
+    namespace fs = std::filesystem;
+    fs::copy_file(start, station.file("screen.png"));
+    load("screen");
+    const auto first = back();
+    EXPECT_EQ(station.works().pictures.decodes(), 1u);
+    station.fill(station.fb().back, 7, 7, 7);
+    load("screen");
+    EXPECT_TRUE(back() == first);
+    EXPECT_EQ(station.works().pictures.decodes(), 1u);
+
+    // Another picture under the same name, as a fresh station decodes it.
+    fs::copy_file(other, station.file("screen.png"), fs::copy_options::overwrite_existing);
+    load("screen");
+    EXPECT_EQ(station.works().pictures.decodes(), 2u);
+    DisplayStation fresh;
+    ASSERT_TRUE(fresh.openScreen());
+    fs::copy_file(other, fresh.file("screen.png"));
+    fresh.works().imageName.set("screen");
+    getPng(fresh.works());
+    const auto& f = fresh.fb();
+    EXPECT_TRUE(back() == std::vector<uint8_t>(f.back, f.back + f.memSize));
+    EXPECT_FALSE(back() == first);
+
+    // Only the time moved: decoded again all the same.
+    const auto when = fs::last_write_time(station.file("screen.png"));
+    fs::last_write_time(station.file("screen.png"), when - std::chrono::seconds(30));
+    load("screen");
+    EXPECT_EQ(station.works().pictures.decodes(), 3u);
+    // Names are kept apart.
+    fs::copy_file(start, station.file("start.png"));
+    load("start");
+    EXPECT_TRUE(back() == first);
+    load("screen");
+    EXPECT_FALSE(back() == first);
+    EXPECT_EQ(station.works().pictures.decodes(), 4u);
+    EXPECT_TRUE(errors().empty());
+}
+
+// A picture that cannot be used says so on every load, as without the store, and leaves the
+// background as it was; also when it was fine before and then went bad or away.
+TEST_F(Pictures, AnUnusablePictureGivesItsMessageOnEveryLoad) {
+    std::string whole;
+    ASSERT_TRUE(ReadWholeFile(std::string(ZIB_ASSETS) + "/start.png", whole));
+    station.writeFile("cut.png", whole.substr(0, whole.size() / 2));
+    station.writeFile("good.png", whole);
+    load("good");
+    const auto shown = back();
+    const struct {
+        const char* step;
+        const char* name;
+        const char* message;
+    } cases[] = {
+        {"cut", "cut", "cut.png error during reading image"},
+        {"cut again", "cut", "cut.png error during reading image"},
+        {"cut", "img3b", "img3b.png image could not be opened"},
+        {"good cut short", "good", "good.png error during reading image"},
+        {"good removed", "good", "good.png image could not be opened"},
+        {"good removed", "good", "good.png image could not be opened"},
+    };
+    for (const auto& c : cases) {
+        if (std::string(c.step) == "good cut short")
+            station.writeFile("good.png", whole.substr(0, 60));
+        if (std::string(c.step) == "good removed")
+            std::filesystem::remove(station.file("good.png"));
+        station.log().clear();
+        load(c.name);
+        EXPECT_EQ(errors(), std::vector<std::string>{c.message}) << c.step;
+        EXPECT_TRUE(back() == shown) << c.step;
+    }
+    EXPECT_EQ(station.works().pictures.decodes(), 1u);
+}
+
+// The plain start picture is also the closing screen and the screen saver of both models, so
+// it names no power; the 120 W splash carries its orange badge below the name.
+TEST_F(Pictures, OnlyTheModelSplashCarriesAPowerBadge) {
+    auto orangeInBadgeArea = [&](const char* picture) {
+        std::filesystem::copy_file(std::string(ZIB_ASSETS) + "/" + picture + ".png",
+                                   station.file(std::string(picture) + ".png"));
+        load(picture);
+        int orange = 0;
+        for (int y = 225; y < 270; ++y)
+            for (int x = 300; x < 500; ++x) {
+                const uint8_t* p = station.pixel(station.fb().back, x, y);
+                orange += p[2] > 200 && p[1] > 100 && p[1] < 190 && p[0] < 60;
+            }
+        return orange;
+    };
+    EXPECT_EQ(orangeInBadgeArea("start"), 0);
+    EXPECT_GT(orangeInBadgeArea("start120"), 200);
+    EXPECT_TRUE(errors().empty());
 }
 
 int openDescriptors() {

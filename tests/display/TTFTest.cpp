@@ -1,5 +1,7 @@
 #include "display/TTF.h"
 
+#include <ft2build.h>
+#include FT_FREETYPE_H
 #include <gtest/gtest.h>
 
 #include "display/DisplayFixture.h"
@@ -183,8 +185,23 @@ TEST_F(Text, TheGlyphCacheDrawsExactlyWhatRenderingAfreshDraws) {
                 ++round;
             }
         }
+        // Pens the renderer refuses, or that put part of a text beyond its limit, after the
+        // same glyphs were drawn (and cached) in range. Past the right edge a text wraps onto
+        // later rows, so whatever is drawn there shows.
+        for (int x : {32700, 32760, 40000, -32790}) {
+            putString(0, x, 30, "HHgg 5", 250, 150, 0, &fb());
+            putString(9, x, 200, "Loading ... 5", 250, 150, 0, &fb());
+        }
+        // A slot loaded again with another face and size while its glyphs are cached.
+        TTFLoad(station.works(), "/usr/share/fonts/truetype/dejavu/DejaVuSans-Oblique.ttf", 19,
+                kSlot);
+        for (const char* text : texts)
+            putString(kSlot, 20, 300, text, 250, 150, 0, &fb());
+        TTFLoad(station.works(), kSans, 30, kSlot);
+        for (const char* text : texts)
+            putString(kSlot, 20, 400, text, 250, 150, 0, &fb());
         std::vector<int> widths;
-        for (int slot : {0, 8, 9})
+        for (int slot : {0, 8, 9, kSlot})
             for (const char* text : texts)
                 widths.push_back(getStringSpace(slot, text));
         return std::make_pair(station.drawCopy(), widths);
@@ -213,6 +230,116 @@ TEST_F(Text, OnlyThePartInsideThePictureIsDrawn) {
     }
     EXPECT_GT(inkLastRow, 0);
     EXPECT_GT(inkFirstRow, 0);
+}
+
+// A glyph the renderer refuses once (its box beyond the renderer's coordinates) is not
+// remembered as missing: drawn and measured in range afterwards it is all there.
+TEST_F(Text, AGlyphRefusedFarOffTheScreenStaysUsableInRange) {
+    putString(kSlot, 40000, 100, "H", 255, 255, 255, &fb());
+    EXPECT_GT(getStringSpace(kSlot, "H"), 10);
+    station.fill(fb().draw, 0, 0, 0);
+    putString(kSlot, 100, 200, "H", 255, 255, 255, &fb());
+    int ink = 0;
+    for (unsigned i = 0; i < fb().memSize; i += 4)
+        ink += fb().draw[i] != 0;
+    EXPECT_GT(ink, 100);
+}
+
+// A pen so far off that x * 64 no longer fits an int: nothing is drawn, nothing overflows.
+TEST_F(Text, APenBeyondTheIntRangeDrawsNothing) {
+    station.fill(fb().draw, 0, 0, 0);
+    const auto before = station.drawCopy();
+    putString(kSlot, 40'000'000, 100, "H", 255, 255, 255, &fb());
+    putString(kSlot, 100, -40'000'000, "H", 255, 255, 255, &fb());
+    EXPECT_TRUE(station.drawCopy() == before);
+}
+
+// The text drawing written out from its rule with a face of the test's own: for each glyph,
+// bitmap column j of row (rows - 1 - i) lands on column penX / 64 + j and row
+// (penY + height - bearingY) / 64 - i, blended, and the pen moves by the advance.
+std::vector<uint8_t> textByTheRule(const char* path, int pixelSize, int x, int y,
+                                   const std::vector<uint32_t>& codePoints, unsigned width,
+                                   unsigned height) {
+    std::vector<uint8_t> picture(size_t{width} * height * 4, 0);
+    FT_Library library = nullptr;
+    FT_Face face = nullptr;
+    if (FT_Init_FreeType(&library) != 0) return {};
+    if (FT_New_Face(library, path, 0, &face) == 0) {
+        FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(pixelSize));
+        FT_Vector pen = {x * 64, y * 64};
+        for (uint32_t codePoint : codePoints) {
+            FT_Matrix identity = {0x10000, 0, 0, 0x10000};
+            FT_Set_Transform(face, &identity, &pen);
+            if (FT_Load_Char(face, codePoint, FT_LOAD_RENDER) != 0) continue;
+            const FT_GlyphSlot g = face->glyph;
+            const int rows = static_cast<int>(g->bitmap.rows), pitch = g->bitmap.pitch;
+            for (int i = 0; i < rows; ++i) {
+                for (int j = 0; j < pitch; ++j) {
+                    const unsigned a = g->bitmap.buffer[(rows - 1 - i) * pitch + j];
+                    const long column = pen.x / 64 + j;
+                    const long row = (pen.y + g->metrics.height - g->metrics.horiBearingY) / 64 - i;
+                    const long offset = (row * width + column) * 4;
+                    if (offset < 0 || offset + 3 >= long(picture.size())) continue;
+                    for (int k = 0; k < 3; ++k)
+                        picture[offset + k] =
+                            uint8_t(picture[offset + k] * (255 - a) / 255 + 255 * a / 255);
+                }
+            }
+            pen.x += g->advance.x;
+            pen.y += g->advance.y;
+        }
+        FT_Done_Face(face);
+    }
+    FT_Done_FreeType(library);
+    return picture;
+}
+
+TEST_F(Text, EveryPixelOfATextIsWhereTheRulePutsIt) {
+    const struct {
+        int x, y;
+        const char* text;
+        std::vector<uint32_t> codePoints;
+    } cases[] = {
+        {100, 200, "H", {'H'}},
+        {101,
+         47,
+         "Hg\xC2\xB0"
+         "C",
+         {'H', 'g', 0xB0, 'C'}},
+        {-5, 479, "jW.", {'j', 'W', '.'}},
+        {777, 300, "Wrap", {'W', 'r', 'a', 'p'}},  // runs past the edge onto the next rows
+    };
+    for (const auto& c : cases) {
+        station.fill(fb().draw, 0, 0, 0);
+        putString(kSlot, c.x, c.y, c.text, 255, 255, 255, &fb());
+        const auto expected = textByTheRule(kSans, 30, c.x, c.y, c.codePoints, 800, 480);
+        ASSERT_EQ(expected.size(), fb().memSize);
+        EXPECT_TRUE(station.drawCopy() == expected) << c.text << " at " << c.x << "," << c.y;
+    }
+    // Checked by hand: a glyph's bitmap starts at the pen's column and its bottom row is the
+    // baseline row for a letter without descent, so "H" at (100, 200) has its leftmost ink in
+    // column 100 and its lowest in row 200; "HH" starts the second one an advance later.
+    station.fill(fb().draw, 0, 0, 0);
+    putString(kSlot, 100, 200, "HH", 255, 255, 255, &fb());
+    const int advance = getStringSpace(kSlot, "H");
+    int leftmost = 800;
+    for (int x = 799; x >= 0; --x)
+        for (int y = 0; y < 480; ++y)
+            if (station.pixel(fb().draw, x, y)[0] != 0) leftmost = x;
+    EXPECT_EQ(leftmost, 100);
+    int lowest = -1;
+    for (int y = 0; y < 480; ++y)
+        for (int x = 0; x < 800; ++x)
+            if (station.pixel(fb().draw, x, y)[0] != 0) lowest = y;
+    EXPECT_EQ(lowest, 200);
+    // The second "H" begins exactly one advance after the first.
+    bool secondStart = false, beforeIt = false;
+    for (int y = 0; y < 480; ++y) {
+        secondStart = secondStart || station.pixel(fb().draw, 100 + advance, y)[0] != 0;
+        beforeIt = beforeIt || station.pixel(fb().draw, 100 + advance - 1, y)[0] != 0;
+    }
+    EXPECT_TRUE(secondStart);
+    EXPECT_FALSE(beforeIt);  // the letter is narrower than its advance
 }
 
 }  // namespace
