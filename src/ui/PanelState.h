@@ -77,4 +77,9 @@ struct PanelState {
     std::atomic<int32_t> txTestHold{0};
     std::atomic<uint8_t> updateFlags{0};
     std::atomic<uint8_t> hintFlags{0};
+
+    // Bank editing of the save, copy and reset screens.
+    std::atomic<int32_t> saveBank{0}, saveAnt{0};
+    std::atomic<int32_t> copyFrom{0}, copyTo{0};
+    std::atomic<int32_t> resetBank{0};
 };
