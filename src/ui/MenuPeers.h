@@ -20,3 +20,6 @@ void SplitAddrInv(char* text, const uint8_t* octets);
 // point range.
 extern std::atomic<int32_t> RefLevel, RefPos, PointDiv;
 extern std::atomic<int32_t> divX, xRangeEnd;
+
+// Celsius × 9 / 5 + 32.
+float ConversionCelsius_to_Fahrenheit(float celsius);
