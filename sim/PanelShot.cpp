@@ -1,6 +1,8 @@
 // Draws one panel picture with the station's own engine on a virtual screen and saves it:
 // a background picture, optionally fault boxes and meter needles as the refresh places them.
 //   zibyop-panel-shot --out FILE.png [--picture NAME] [--faults N] [--meters FWD,RIGHT,FULL]
+//                     [--screen main|menu|edit|status|table]
+// --screen draws the soft-key bar and that screen's content with the panel's own routines.
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -16,6 +18,10 @@
 #include "faults/FaultBoxes.h"
 #include "platform/Platform.h"
 #include "sim/Sandbox.h"
+#include "bands/Bands.h"
+#include "ui/Labels.h"
+#include "ui/Menu.h"
+#include "ui/MenuPeers.h"
 
 namespace {
 
@@ -25,6 +31,7 @@ struct Options {
     int faults = 0;
     bool meters = false;
     double forward = 0, right = 0, fullScale = 60;
+    std::string screen;
 };
 
 bool parse(int argc, char** argv, Options& o) {
@@ -35,6 +42,11 @@ bool parse(int argc, char** argv, Options& o) {
             o.out = value;
         } else if (key == "--picture") {
             o.picture = value;
+        } else if (key == "--screen") {
+            o.screen = value;
+            if (o.screen != "main" && o.screen != "menu" && o.screen != "edit" &&
+                o.screen != "status" && o.screen != "table")
+                return false;
         } else if (key == "--faults") {
             o.faults = std::atoi(value);
         } else if (key == "--meters") {
@@ -90,6 +102,33 @@ void meters(Works& works, const Options& o) {
     putString(4, 339, 52, "14.070MHz", 0, 0, 0, works.fb);
 }
 
+// A station in the chosen screen with sample values, drawn by LoadButtons.
+void panelScreen(Works& works, const std::string& screen) {
+    InitGlobalVar(works);
+    InitTabAntenna(works, 0);
+    works.freq = 14070000;
+    works.temp1 = 31.5f;
+    works.temp2 = 29.0f;
+    const uint8_t ip[4] = {192, 168, 1, 50}, mask[4] = {255, 255, 255, 0};
+    std::memcpy(IP_v, ip, 4);
+    std::memcpy(NetMask_v, mask, 4);
+    SplitAddrInv(IP, IP_v);
+    SplitAddrInv(NetMask, NetMask_v);
+    InitMenuVesk(works);
+    if (screen == "menu" || screen == "edit") {
+        works.screenState = screen == "menu" ? kScreenMenu : kScreenEdit;
+        works.menuIdx = 9;
+    } else if (screen == "status") {
+        works.viewFlags = kViewFlagStatus;
+    } else if (screen == "table") {
+        works.screenState = kScreenTable;
+        works.viewFlags = kViewFlagMemoryTable;
+        works.editRow = 5;
+        works.editCol = 1;
+    }
+    LoadButtons(works);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -97,7 +136,7 @@ int main(int argc, char** argv) {
     if (!parse(argc, argv, options)) {
         std::fprintf(stderr,
                      "usage: zibyop-panel-shot --out FILE.png [--picture NAME] [--faults 0-7] "
-                     "[--meters FWD,RIGHT,FULL]\n");
+                     "[--meters FWD,RIGHT,FULL] [--screen main|menu|edit|status|table]\n");
         return 2;
     }
     const std::string root = PrepareSandbox({});
@@ -120,7 +159,10 @@ int main(int argc, char** argv) {
     fbSetBack(works.fb);
     if (options.meters) meters(works, options);
     listSampleFaults(works, options.faults);
-    DrawError(works);
+    if (options.screen.empty())
+        DrawError(works);
+    else
+        panelScreen(works, options.screen);
     fbRealize(works.fb);
     const bool saved = panel.savePng(options.out);
     std::fprintf(stderr, "%s %s\n", saved ? "saved" : "could not save", options.out.c_str());
