@@ -1,6 +1,7 @@
 #include <cstring>
 
 #include "bands/Selection.h"
+#include "core/SetupRecord.h"
 #include "faults/Faults.h"
 #include "ui/MenuPeers.h"
 #include "ui/ScreenFixture.h"
@@ -187,6 +188,88 @@ TEST_F(ScreensTest, LongPressMarksByState) {
         EXPECT_EQ(count(shown, 2, 478, 127, 479, 250, 150, 0) == 126 * 2, marks.first) << state;
         EXPECT_EQ(count(shown, 667, 478, 796, 479, 250, 150, 0) == 130 * 2, marks.second) << state;
     }
+}
+
+TEST_F(ScreensTest, SupplyBoxHidesAnImpossibleVoltageOfTheSmallModel) {
+    works().rawCurrent = 1000;  // 3.43 A
+    struct Case {
+        uint8_t model, raw;
+        const char* text;
+    };
+    const Case cases[] = {
+        {'0', 200, "PA Voltage: 17.0V       Current: 03.4A"},
+        {'0', 240, "PA Voltage: -----       Current: 03.4A"},  // above 20 V
+        {'1', 240, "PA Voltage: 60.0V       Current: 03.4A"},
+    };
+    for (const Case& c : cases) {
+        works().powerModel = c.model;
+        works().boardData[3] = c.raw;
+        const auto shown = frame();
+        const auto expected = reference([&] { put(8, 415, 327, c.text, 0, 200, 0); });
+        EXPECT_EQ(differences(shown, expected, 406, 308, 798, 331), 0) << c.text;
+    }
+}
+
+TEST_F(ScreensTest, StatusPageIdentityAndBoardLines) {
+    works().setup->set(setup_pos::SerialLink, '1');  // no link start from the page
+    for (int i = 0; i < 5; ++i) works().ee0[i] = static_cast<uint8_t>("A1234"[i]);
+    for (int i = 0; i < 2; ++i) works().ee1[i] = static_cast<uint8_t>("XY"[i]);
+    works().viewFlags = kViewFlagStatus;
+    struct Case {
+        uint8_t region, model;
+        bool trxFault;
+        const char* sn;
+        const char* io;
+    };
+    const Case cases[] = {
+        {'0', '0', false, "A1234 (XY), TYPE: EU, MAXPOWER: 60W", "EXT IO connected"},
+        {'1', '1', true, "A1234 (XY), TYPE: USA, MAXPOWER: 120W", "No EXT IO data"},
+        {'7', 0xFF, false, "A1234 (XY), TYPE: , MAXPOWER: ", "EXT IO connected"},
+    };
+    works().faultMute = 0;
+    InitFaultTable(works());
+    for (const Case& c : cases) {
+        works().region = c.region;
+        works().powerModel = c.model;
+        if (c.trxFault)
+            AddErrore(works(), kFaultTrxLink);
+        else
+            DeleteErrore(works(), kFaultTrxLink);
+        const auto shown = frame();
+        const auto sn = reference([&] {
+            put(8, 5, 132, "SN", 255, 255, 255);
+            put(8, 180, 132, c.sn, 255, 255, 255);
+        });
+        EXPECT_EQ(differences(shown, sn, 0, 116, 799, 136), 0) << c.sn;
+        const auto io = reference([&] { put(8, 180, 330, c.io, 255, 255, 255); });
+        EXPECT_EQ(differences(shown, io, 0, 314, 799, 334), 0) << c.io;
+    }
+}
+
+TEST_F(ScreensTest, MemoryTableMarksTheEditedCell) {
+    works().screenState = kScreenTable;
+    works().viewFlags = kViewFlagMemoryTable;
+    works().editRow = 2;
+    works().editCol = 3;  // antenna
+    const auto shown = frame();
+    const auto expected = reference([&] {
+        const int y = 130 + 22 * 2;
+        put(8, 50, y, "3", 250, 150, 0);
+        put(8, 90, y, "60m", 250, 150, 0);
+        put(8, 170, y, "0.0", 250, 150, 0);
+        put(8, 250, y, "0", 250, 150, 0);
+        put(8, 350, y, "Off", 250, 150, 0);
+        put(7, 470, y, "1", 255, 0, 0);
+        put(8, 540, y, "Off", 250, 150, 0);
+    });
+    EXPECT_EQ(differences(shown, expected, 0, 158, 799, 178), 0);
+    const auto plain = reference([&] {
+        const int y = 130 + 22 * 3;
+        for (const auto& [x, t] : {std::pair{50, "4"}, {90, "40m"}, {170, "0.0"}, {250, "0"},
+                                   {350, "Off"}, {470, "1"}, {540, "Off"}})
+            put(8, x, y, t, 250, 250, 250);
+    });
+    EXPECT_EQ(differences(shown, plain, 0, 180, 799, 200), 0);
 }
 
 }  // namespace
