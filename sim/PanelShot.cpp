@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <string>
 
+#include "bands/Bands.h"
 #include "core/Works.h"
 #include "display/Fb.h"
 #include "display/Graph.h"
@@ -18,7 +19,6 @@
 #include "faults/FaultBoxes.h"
 #include "platform/Platform.h"
 #include "sim/Sandbox.h"
-#include "bands/Bands.h"
 #include "ui/Labels.h"
 #include "ui/Menu.h"
 #include "ui/MenuPeers.h"
@@ -107,6 +107,21 @@ void panelScreen(Works& works, const std::string& screen) {
     InitGlobalVar(works);
     InitTabAntenna(works, 0);
     works.freq = 14070000;
+    works.ModeWorkIdx = 1;
+    works.byPassAmpl = 0;
+    works.Attenuator = 1;
+    works.ampStat0 = kAmpStat0CoaxRxTx;
+    works.region = '0';
+    works.powerModel = '0';
+    std::memcpy(works.ampVersion, "1.02.03", 7);
+    std::memcpy(works.ee0, "ZY0012345", 9);
+    std::memcpy(works.ee1, "HF60", 4);
+    works.rawCurrent = 1200;
+    works.boardData[0] = 0x12;
+    works.boardData[1] = 140;
+    works.boardData[2] = 176;
+    works.boardData[3] = 160;
+    CntIP = 3;
     works.temp1 = 31.5f;
     works.temp2 = 29.0f;
     const uint8_t ip[4] = {192, 168, 1, 50}, mask[4] = {255, 255, 255, 0};
