@@ -273,3 +273,31 @@ TEST_F(ScreensTest, MemoryTableMarksTheEditedCell) {
 }
 
 }  // namespace
+
+namespace {
+
+using KeyBarTest = ScreenFixture;
+
+TEST_F(KeyBarTest, EditArrowsOnlyForAddressEntries) {
+    works().screenState = kScreenEdit;
+    struct Case {
+        int menuIdx;
+        bool arrows;
+    };
+    for (const Case& c : {Case{0, false}, Case{9, true}, Case{12, true}, Case{13, false}}) {
+        works().menuIdx = c.menuIdx;
+        const auto shown = frame();
+        const auto expected = reference([&] {
+            fillRows(133, 263, 421, 477, 40, 40, 40);
+            fillRows(266, 396, 421, 477, 40, 40, 40);
+            if (c.arrows) {
+                put(0, 143, 445, " < ", 250, 150, 0);
+                put(0, 276, 445, "   > ", 250, 150, 0);
+            }
+        });
+        EXPECT_EQ(differences(shown, expected, 133, 421, 262, 477), 0) << c.menuIdx;
+        EXPECT_EQ(differences(shown, expected, 266, 421, 395, 477), 0) << c.menuIdx;
+    }
+}
+
+}  // namespace
