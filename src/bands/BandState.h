@@ -71,7 +71,7 @@ struct Works;
 struct BandCallOuts {
     void (*SetMainKeyLabel)(Works&, int key, const char* text) = nullptr;  // main, lower line
     void (*LabelByPassVesk)(Works&, const char* text) = nullptr;  // tune screen, key 5 lower line
-    void (*SetAttenuatorLabel)(Works&) = nullptr;                  // main, key 2 lower line
+    void (*SetAttenuatorLabel)(Works&) = nullptr;                 // main, key 2 lower line
 };
 
 // Fields of bands, antennas and banks, and of the frequency-driven selection.

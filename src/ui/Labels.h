@@ -13,15 +13,15 @@ void ViewStatusInfo(Works& works);
 void ViewStatusTX(Works& works);
 
 // Label setters: each changes its labels only while its screen state is shown.
-void SetAttenuatorLabel(Works& works);            // main: key 2 lower line
-void SetModeWorkLabel(Works& works);              // main: key 1 lower line, the bank
-void LabelByPassATU(Works& works);                // tune: key 5 lower line
+void SetAttenuatorLabel(Works& works);                 // main: key 2 lower line
+void SetModeWorkLabel(Works& works);                   // main: key 1 lower line, the bank
+void LabelByPassATU(Works& works);                     // tune: key 5 lower line
 void LabelByPassVesk(Works& works, const char* text);  // tune: key 5 lower line, this text
-void LabelSAVEATU(Works& works);                  // save: bank and antenna
-void LblCOPY(Works& works);                       // copy: origin and destination bank
-void LblRESET(Works& works);                      // reset: the bank, or ALL
-void LblMenuAntenna(Works& works);                // bank: the interface name
-void ImpostaLblManuale(Works& works);             // manual: L, C and the network
+void LabelSAVEATU(Works& works);                       // save: bank and antenna
+void LblCOPY(Works& works);                            // copy: origin and destination bank
+void LblRESET(Works& works);                           // reset: the bank, or ALL
+void LblMenuAntenna(Works& works);                     // bank: the interface name
+void ImpostaLblManuale(Works& works);                  // manual: L, C and the network
 // Main screen: the lower line of soft key 1..6 becomes text.
 void SetMainKeyLabel(Works& works, int key, const char* text);
 // The interface name of mode (0..2) into to; any other mode writes nothing.

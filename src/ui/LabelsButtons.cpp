@@ -13,7 +13,8 @@ constexpr int kBarTop = 420;
 constexpr int kBarBottom = 479;
 
 void keyBoxes(Works& works, uint8_t longKeys) {
-    for (int k = 0; k < 5; ++k) fill(works, 133 * k, 133 * k + 130, kBarTop, kBarBottom, kKeyGrey);
+    for (int k = 0; k < 5; ++k)
+        fill(works, 133 * k, 133 * k + 130, kBarTop, kBarBottom, kKeyGrey);
     fill(works, 665, 799, kBarTop, kBarBottom, kKeyGrey);
     if ((longKeys & kLongKey1) != 0) fill(works, 2, 128, 478, 479, kOrange);
     if ((longKeys & kLongKey6) != 0) fill(works, 667, 797, 478, 479, kOrange);
@@ -21,7 +22,8 @@ void keyBoxes(Works& works, uint8_t longKeys) {
 
 void borders(Works& works) {
     const Rgb c = kBorderGrey;
-    for (int k = 0; k < 3; ++k) fill(works, 133 * k + 1, 133 * k + 130, kBarTop, kBarTop, c);
+    for (int k = 0; k < 3; ++k)
+        fill(works, 133 * k + 1, 133 * k + 130, kBarTop, kBarTop, c);
     fill(works, 400, 530, kBarTop, kBarTop, c);
     fill(works, 533, 663, kBarTop, kBarTop, c);
     fill(works, 666, 799, kBarTop, kBarTop, c);
@@ -35,8 +37,8 @@ void dynamicLabels(Works& works, int state) {
     switch (state) {
         case kScreenTune: {
             const char* key4 = (works.TUNEenabled & 0x80) != 0 ? "NotInst"
-                               : works.tuneState != 0         ? "    On"
-                                                              : "   Off";
+                               : works.tuneState != 0          ? "    On"
+                                                               : "   Off";
             SetKeyLabel(kScreenTune, 7, key4);
             LabelByPassATU(works);
             break;
@@ -49,12 +51,23 @@ void dynamicLabels(Works& works, int state) {
             std::snprintf(t, sizeof t, "    %d", works.workView.load());
             SetKeyLabel(kScreenMain, 11, t);
             break;
-        case kScreenCopy: LblCOPY(works); break;
-        case kScreenReset: LblRESET(works); break;
-        case kScreenSave: LabelSAVEATU(works); break;
-        case kScreenManual: ImpostaLblManuale(works); break;
-        case kScreenBank: LblMenuAntenna(works); break;
-        default: break;
+        case kScreenCopy:
+            LblCOPY(works);
+            break;
+        case kScreenReset:
+            LblRESET(works);
+            break;
+        case kScreenSave:
+            LabelSAVEATU(works);
+            break;
+        case kScreenManual:
+            ImpostaLblManuale(works);
+            break;
+        case kScreenBank:
+            LblMenuAntenna(works);
+            break;
+        default:
+            break;
     }
 }
 

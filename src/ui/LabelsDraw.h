@@ -25,7 +25,9 @@ constexpr Rgb kAlertRed{250, 0, 0};
 inline void text(Works& works, int slot, int x, int y, const std::string& s, Rgb c) {
     putString(slot, x, y, s.c_str(), c.r, c.g, c.b, works.fb);
 }
-inline int width(int slot, const std::string& s) { return getStringSpace(slot, s.c_str()); }
+inline int width(int slot, const std::string& s) {
+    return getStringSpace(slot, s.c_str());
+}
 // Rows top..bottom (both drawn) of x1 .. x2 - 1.
 inline void fill(Works& works, int x1, int x2, int top, int bottom, Rgb c) {
     for (int y = top; y <= bottom; ++y)

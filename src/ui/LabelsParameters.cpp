@@ -41,9 +41,11 @@ void addressPieces(Works& works) {
     const int cursor = LAN_idx;
     if (octets == nullptr || cursor < 0 || cursor > 3) return;
     std::string before, after;
-    for (int i = 0; i < cursor; ++i) before += std::to_string(octets[i]) + ".";
+    for (int i = 0; i < cursor; ++i)
+        before += std::to_string(octets[i]) + ".";
     if (cursor == 0) before = " ";
-    for (int i = cursor + 1; i < 4; ++i) after += "." + std::to_string(octets[i]);
+    for (int i = cursor + 1; i < 4; ++i)
+        after += "." + std::to_string(octets[i]);
     if (cursor == 3) after = " ";
     const std::string under = std::to_string(octets[cursor]);
     const int wBefore = width(7, before), wUnder = width(7, under);
@@ -81,7 +83,9 @@ void menuRows(Works& works, bool editing) {
     currentRow(works, idx, editing);
 }
 
-const char* attText(int step) { return step >= 0 && step < 5 ? AttVectStr[step] : ""; }
+const char* attText(int step) {
+    return step >= 0 && step < 5 ? AttVectStr[step] : "";
+}
 
 std::string interfaceName(Works& works) {
     char name[16] = {};
@@ -117,7 +121,9 @@ void memoryTable(Works& works) {
     }
 }
 
-const char* networkText(int mode) { return mode == 1 ? "CL" : mode == 2 ? "LC" : "BP"; }
+const char* networkText(int mode) {
+    return mode == 1 ? "CL" : mode == 2 ? "LC" : "BP";
+}
 
 void hintLine(Works& works) {
     if (works.EnableDebug != 0) {
@@ -159,8 +165,10 @@ void statusBoxes(Works& works) {
     constexpr Rgb outline{200, 200, 200};
     constexpr struct {
         int x1, x2;
-    } kBoxes[7] = {{1, 110}, {115, 260}, {265, 400}, {405, 520}, {525, 600}, {605, 710}, {715, 799}};
-    for (const auto& b : kBoxes) DrawRect(works, b.x1, 278, b.x2, 303, outline.r, outline.g, outline.b);
+    } kBoxes[7] = {{1, 110},   {115, 260}, {265, 400}, {405, 520},
+                   {525, 600}, {605, 710}, {715, 799}};
+    for (const auto& b : kBoxes)
+        DrawRect(works, b.x1, 278, b.x2, 303, outline.r, outline.g, outline.b);
     text(works, 8, 10, 298, interfaceName(works), kCyan);
     text(works, 8, 125, 298,
          (works.ampStat0 & kAmpStat0CoaxRxTx) != 0 ? "Coax:RX+TX" : "  Coax:RTX", kCyan);
@@ -186,11 +194,10 @@ void statusBoxes(Works& works) {
          kGreen);
     const float volts = CalvTensVadcAmp(works, works.boardData[3]);
     const double amps = works.rawCurrent / 4096.0 * 14.05;
-    const std::string supply =
-        works.powerModel != '1' && volts > 20
-            ? format("PA Voltage: -----       Current: %04.01fA", amps)
-            : format("PA Voltage: %04.01fV       Current: %04.01fA", static_cast<double>(volts),
-                     amps);
+    const std::string supply = works.powerModel != '1' && volts > 20
+                                   ? format("PA Voltage: -----       Current: %04.01fA", amps)
+                                   : format("PA Voltage: %04.01fV       Current: %04.01fA",
+                                            static_cast<double>(volts), amps);
     text(works, 8, 415, 327, supply, kGreen);
 }
 

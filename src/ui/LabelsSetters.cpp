@@ -9,12 +9,18 @@
 
 namespace {
 
-bool shown(Works& works, ScreenState state) { return works.screenState == state; }
+bool shown(Works& works, ScreenState state) {
+    return works.screenState == state;
+}
 
 // Lower line of key (1..6) in state.
-void setLower(ScreenState state, int key, const char* text) { SetKeyLabel(state, 2 * key - 1, text); }
+void setLower(ScreenState state, int key, const char* text) {
+    SetKeyLabel(state, 2 * key - 1, text);
+}
 
-const char* attenuatorText(int step) { return step >= 0 && step < 5 ? AttVectStr[step] : ""; }
+const char* attenuatorText(int step) {
+    return step >= 0 && step < 5 ? AttVectStr[step] : "";
+}
 
 }  // namespace
 
@@ -106,10 +112,13 @@ bool VerifyError(Works& works) {
     const FaultListCopy faults = CopyFaultList(works);
     for (int i = 0; i < faults.count; ++i) {
         switch (faults.codes[i]) {
-            case kFaultTemp1High: case kFaultTemp2High: case kFaultTemp1Warning:
+            case kFaultTemp1High:
+            case kFaultTemp2High:
+            case kFaultTemp1Warning:
             case kFaultTemp2Warning:
                 break;
-            default: return true;
+            default:
+                return true;
         }
     }
     return false;

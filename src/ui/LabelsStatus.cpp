@@ -25,7 +25,8 @@ std::string format(const char* pattern, Values... values) {
 template <typename Char, size_t N>
 std::string fieldText(const Char (&field)[N]) {
     std::string s;
-    for (size_t i = 0; i < N && field[i] != 0; ++i) s += static_cast<char>(field[i]);
+    for (size_t i = 0; i < N && field[i] != 0; ++i)
+        s += static_cast<char>(field[i]);
     return s;
 }
 
@@ -54,8 +55,13 @@ void ViewStatusInfo(Works& works) {
          format("SW ver. %s, FW ver. %s", works.swVersion, fieldText(works.ampVersion).c_str()));
     line(works, 1, "SN",
          format("%s (%s), TYPE: %s, MAXPOWER: %s", fieldText(works.ee0).c_str(),
-                fieldText(works.ee1).c_str(), region == '0' ? "EU" : region == '1' ? "USA" : "",
-                model == '0' ? "60W" : model == '1' ? "120W" : ""));
+                fieldText(works.ee1).c_str(),
+                region == '0'   ? "EU"
+                : region == '1' ? "USA"
+                                : "",
+                model == '0'   ? "60W"
+                : model == '1' ? "120W"
+                               : ""));
     line(works, 2, "POWER",
          format("FWD:%02.01f, RFL:%02.01f , PW:%02.01f, SWR:%02.01f",
                 static_cast<double>(works.fwd.load()), static_cast<double>(works.refl.load()),
@@ -100,8 +106,13 @@ void ViewStatusTX(Works& works) {
 void SetWorkImg(Works& works) {
     const bool big = works.powerModel == '1';
     switch (works.workView) {
-        case 1: case 3: works.imageName.set(big ? "img1b" : "img1"); break;
-        case 2: works.imageName.set(big ? "img3b" : "img3"); break;
+        case 1:
+        case 3:
+            works.imageName.set(big ? "img1b" : "img1");
+            break;
+        case 2:
+            works.imageName.set(big ? "img3b" : "img3");
+            break;
         case 4:
             works.imageName.set("m5a");
             divX = 16;
@@ -114,11 +125,13 @@ void SetWorkImg(Works& works) {
             works.plotSpanHz = 80000;
             xRangeEnd = 427;
             break;
-        default: break;
+        default:
+            break;
     }
     getPng(works);
     fbSetBack(works.fb);
-    if (works.ModeWorkIdx != 1 && works.setup != nullptr) works.setup->set(setup_pos::SerialLink, '0');
+    if (works.ModeWorkIdx != 1 && works.setup != nullptr)
+        works.setup->set(setup_pos::SerialLink, '0');
 }
 
 int EscFromStatus(Works& works) {

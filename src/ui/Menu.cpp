@@ -76,8 +76,7 @@ constexpr StateLabels kStates[12] = {
     {{" BACK", " ", " INTERF", " ", "    UP", " ", "  DOWN", " ", "   UTIL", " ", " ENTER", " "},
      0},
     {{"BACK", " ", "  <", " ", "    >", " ", "  + ", " ", " - ", " ", "SAVE", " "}, 0},
-    {{"  ESC", " ", "  BANK", "   %i", "   ANT", "     %i", " ", " ", " ", " ", "   SAVE", " "},
-     0},
+    {{"  ESC", " ", "  BANK", "   %i", "   ANT", "     %i", " ", " ", " ", " ", "   SAVE", " "}, 0},
     {{"BACK", " ", "  COPY", " ", "   RESET", " ", "  ", " ", " ", " ", " ", " "}, 0},
     {{"BACK", " ", " ORIGIN", " ", "  DEST", " ", "  ", " ", " ", " ", " START", "COPY"}, 0},
     {{"BACK", " ", " BANK", " ", "  ", " ", "  ", " ", " ", " ", " START", "RESET"}, 0},
@@ -95,7 +94,9 @@ bool validLabel(int state, int label) {
     return state >= 0 && state < kKeyLabelStates && label >= 0 && label < kKeyLabels;
 }
 
-const char* onOff(bool on, const char* yes, const char* no) { return on ? yes : no; }
+const char* onOff(bool on, const char* yes, const char* no) {
+    return on ? yes : no;
+}
 
 // A text of a five-entry table, or an empty one for an index outside it.
 const char* tableText(const char (&table)[5][8], int index) {
@@ -110,18 +111,32 @@ struct LanAddress {
 };
 LanAddress lanAddress(int index) {
     switch (index) {
-        case 9: return {IP, IP_v, &CntIP};
-        case 10: return {NetMask, NetMask_v, &CntNetMask};
-        case 11: return {Gateway, Gateway_v, &CntGateway};
-        default: return {DNS, DNS_v, &CntDNS};
+        case 9:
+            return {IP, IP_v, &CntIP};
+        case 10:
+            return {NetMask, NetMask_v, &CntNetMask};
+        case 11:
+            return {Gateway, Gateway_v, &CntGateway};
+        default:
+            return {DNS, DNS_v, &CntDNS};
     }
 }
 
 bool isWordChoice(int index) {
     switch (index) {
-        case 8: case 18: case 19: case 23: case 24: case 25: case 27: case 28: case 29: case 30:
+        case 8:
+        case 18:
+        case 19:
+        case 23:
+        case 24:
+        case 25:
+        case 27:
+        case 28:
+        case 29:
+        case 30:
             return true;
-        default: return false;
+        default:
+            return false;
     }
 }
 
@@ -188,16 +203,37 @@ void LoadParameterMenu(Works& works, char* out, size_t size, int index, int item
     };
     const uint8_t updates = works.updateFlags;
     switch (index) {
-        case 0: put("%d", works.MAXbank.load()); break;
-        case 1: put("%s", onOff(works.FreqSensIn == 1, "FQ2", "FQ1")); break;
-        case 2: put("%d", works.FreqPeriodTime.load()); break;
-        case 3: put("%s", onOff((works.tuneFlags & kTuneFlagEnabled) != 0, "On", "Off")); break;
-        case 4: put("%sdB", tableText(AttVectStr, works.AttenuatorTune)); break;
-        case 5: put("%02.02f", static_cast<double>(works.SWRescAutoTune.load())); break;
-        case 6: put("%s", tableText(SWRTimeout, works.AutoTuneMaxCicli)); break;
-        case 7: put("%s", onOff((works.TUNEenabled & 0x80) != 0, "No", "Yes")); break;
-        case 8: put("%s", onOff(works.remoteMode == 1, "Remote", "Local")); break;
-        case 9: case 10: case 11: case 12: {
+        case 0:
+            put("%d", works.MAXbank.load());
+            break;
+        case 1:
+            put("%s", onOff(works.FreqSensIn == 1, "FQ2", "FQ1"));
+            break;
+        case 2:
+            put("%d", works.FreqPeriodTime.load());
+            break;
+        case 3:
+            put("%s", onOff((works.tuneFlags & kTuneFlagEnabled) != 0, "On", "Off"));
+            break;
+        case 4:
+            put("%sdB", tableText(AttVectStr, works.AttenuatorTune));
+            break;
+        case 5:
+            put("%02.02f", static_cast<double>(works.SWRescAutoTune.load()));
+            break;
+        case 6:
+            put("%s", tableText(SWRTimeout, works.AutoTuneMaxCicli));
+            break;
+        case 7:
+            put("%s", onOff((works.TUNEenabled & 0x80) != 0, "No", "Yes"));
+            break;
+        case 8:
+            put("%s", onOff(works.remoteMode == 1, "Remote", "Local"));
+            break;
+        case 9:
+        case 10:
+        case 11:
+        case 12: {
             const LanAddress a = lanAddress(index);
             SplitAddrInv(a.text, a.octets);
             put("%s", a.text);
@@ -205,23 +241,59 @@ void LoadParameterMenu(Works& works, char* out, size_t size, int index, int item
             LAN_idx = *a.cursor;
             break;
         }
-        case 13: put("%d", RefLevel.load()); break;
-        case 14: put("%d", RefPos.load()); break;
-        case 15: put("%d", PointDiv.load()); break;
-        case 16: put("%3.02f", works.OffsetPlot.load()); break;
-        case 17: put("%s", onOff(works.ViewTimeStr == 1, "ON", "OFF")); break;
-        case 18: put("%s", onOff(works.TempMode == 1, "Fahrenheit", "Celsius")); break;
-        case 19: put("%s", onOff(works.EnablePwrPeak == 1, "ON", "OFF")); break;
-        case 20: put("%i", TimerPeakSec.load()); break;
-        case 21: put("%02.02f", static_cast<double>(works.MaxTemperature.load())); break;
-        case 22: put("%02.02f", static_cast<double>(works.MaxTemperature2.load())); break;
-        case 23: put("%s", onOff(works.PowerUnits == 1, "dBm", "Watt")); break;
-        case 24: put("%s", tableText(SaveScreenVal, works.SaveScreenIdx)); break;
-        case 25: put("%s", onOff(works.factoryArm == 1, "Set Default", "No Default")); break;
-        case 26: put("%01.01f sec", TIME_LONG_PRESS.load()); break;
-        case 27: put("%s", "OFF"); break;
-        case 28: put("%s", onOff((updates & kUpdateFlagFwArm) != 0, "ON", "OFF")); break;
-        case 29: put("%s", onOff((updates & kUpdateFlagUiArm) != 0, "ON", "OFF")); break;
-        case 30: put("%s", onOff((updates & kUpdateFlagRemoteService) != 0, "ON", "OFF")); break;
+        case 13:
+            put("%d", RefLevel.load());
+            break;
+        case 14:
+            put("%d", RefPos.load());
+            break;
+        case 15:
+            put("%d", PointDiv.load());
+            break;
+        case 16:
+            put("%3.02f", works.OffsetPlot.load());
+            break;
+        case 17:
+            put("%s", onOff(works.ViewTimeStr == 1, "ON", "OFF"));
+            break;
+        case 18:
+            put("%s", onOff(works.TempMode == 1, "Fahrenheit", "Celsius"));
+            break;
+        case 19:
+            put("%s", onOff(works.EnablePwrPeak == 1, "ON", "OFF"));
+            break;
+        case 20:
+            put("%i", TimerPeakSec.load());
+            break;
+        case 21:
+            put("%02.02f", static_cast<double>(works.MaxTemperature.load()));
+            break;
+        case 22:
+            put("%02.02f", static_cast<double>(works.MaxTemperature2.load()));
+            break;
+        case 23:
+            put("%s", onOff(works.PowerUnits == 1, "dBm", "Watt"));
+            break;
+        case 24:
+            put("%s", tableText(SaveScreenVal, works.SaveScreenIdx));
+            break;
+        case 25:
+            put("%s", onOff(works.factoryArm == 1, "Set Default", "No Default"));
+            break;
+        case 26:
+            put("%01.01f sec", TIME_LONG_PRESS.load());
+            break;
+        case 27:
+            put("%s", "OFF");
+            break;
+        case 28:
+            put("%s", onOff((updates & kUpdateFlagFwArm) != 0, "ON", "OFF"));
+            break;
+        case 29:
+            put("%s", onOff((updates & kUpdateFlagUiArm) != 0, "ON", "OFF"));
+            break;
+        case 30:
+            put("%s", onOff((updates & kUpdateFlagRemoteService) != 0, "ON", "OFF"));
+            break;
     }
 }

@@ -19,7 +19,7 @@ struct MenuItem {
 };
 
 struct MenuEntry {
-    int32_t id = 0;  // number shown before the entry
+    int32_t id = 0;       // number shown before the entry
     char title[24] = {};  // "SCREEN SAVER TIMEOUT" needs 21 bytes
     MenuItem items[kMenuItems];
     int32_t itemCount = 0;

@@ -14,4 +14,6 @@ void SplitAddrInv(char* text, const uint8_t* octets) {
 std::atomic<int32_t> RefLevel{-110}, RefPos{0}, PointDiv{10};
 std::atomic<int32_t> divX{16}, xRangeEnd{854};
 
-float ConversionCelsius_to_Fahrenheit(float celsius) { return celsius * 9 / 5 + 32; }
+float ConversionCelsius_to_Fahrenheit(float celsius) {
+    return celsius * 9 / 5 + 32;
+}

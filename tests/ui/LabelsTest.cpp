@@ -34,22 +34,101 @@ TEST_F(LabelsTest, SettersWriteTheirStateLabels) {
         const char* text;
     };
     const Case cases[] = {
-        {"attenuator", kScreenMain, [](Works& w) { w.byPassAmpl = 0; w.Attenuator = 3; SetAttenuatorLabel(w); }, 3, "  5dB"},
-        {"standby", kScreenMain, [](Works& w) { w.byPassAmpl = 1; w.Attenuator = 3; SetAttenuatorLabel(w); }, 3, "  StBy"},
-        {"bank", kScreenMain, [](Works& w) { w.NumBanco = 7; SetModeWorkLabel(w); }, 1, "BANK7"},
-        {"tuner bypassed", kScreenTune, [](Works& w) { w.byPassATU = 1; LabelByPassATU(w); }, 9, "   Bpy"},
-        {"tuner in line", kScreenTune, [](Works& w) { w.byPassATU = 0; LabelByPassATU(w); }, 9, "   On"},
+        {"attenuator", kScreenMain,
+         [](Works& w) {
+             w.byPassAmpl = 0;
+             w.Attenuator = 3;
+             SetAttenuatorLabel(w);
+         },
+         3, "  5dB"},
+        {"standby", kScreenMain,
+         [](Works& w) {
+             w.byPassAmpl = 1;
+             w.Attenuator = 3;
+             SetAttenuatorLabel(w);
+         },
+         3, "  StBy"},
+        {"bank", kScreenMain,
+         [](Works& w) {
+             w.NumBanco = 7;
+             SetModeWorkLabel(w);
+         },
+         1, "BANK7"},
+        {"tuner bypassed", kScreenTune,
+         [](Works& w) {
+             w.byPassATU = 1;
+             LabelByPassATU(w);
+         },
+         9, "   Bpy"},
+        {"tuner in line", kScreenTune,
+         [](Works& w) {
+             w.byPassATU = 0;
+             LabelByPassATU(w);
+         },
+         9, "   On"},
         {"given text", kScreenTune, [](Works& w) { LabelByPassVesk(w, "Off"); }, 9, "Off"},
-        {"save bank", kScreenSave, [](Works& w) { w.saveBank = 12; LabelSAVEATU(w); }, 3, "   12"},
-        {"save antenna", kScreenSave, [](Works& w) { w.saveAnt = 2; LabelSAVEATU(w); }, 5, "     3"},
-        {"copy from", kScreenCopy, [](Works& w) { w.copyFrom = 4; LblCOPY(w); }, 3, "    4"},
-        {"copy to", kScreenCopy, [](Works& w) { w.copyTo = 9; LblCOPY(w); }, 5, "    9"},
-        {"reset one", kScreenReset, [](Works& w) { w.MAXbank = 10; w.resetBank = 9; LblRESET(w); }, 3, "    9"},
-        {"reset all", kScreenReset, [](Works& w) { w.MAXbank = 10; w.resetBank = 10; LblRESET(w); }, 3, "  ALL"},
-        {"interface", kScreenBank, [](Works& w) { w.ModeWorkIdx = 2; LblMenuAntenna(w); }, 3, " FT-817"},
-        {"manual L", kScreenManual, [](Works& w) { w.tuneL = 127; ImpostaLblManuale(w); }, 5, "     127"},
-        {"manual C", kScreenManual, [](Works& w) { w.tuneC = 40; ImpostaLblManuale(w); }, 9, "     40"},
-        {"manual bypass", kScreenManual, [](Works& w) { w.tuneVal = 0; ImpostaLblManuale(w); }, 1, "ByP"},
+        {"save bank", kScreenSave,
+         [](Works& w) {
+             w.saveBank = 12;
+             LabelSAVEATU(w);
+         },
+         3, "   12"},
+        {"save antenna", kScreenSave,
+         [](Works& w) {
+             w.saveAnt = 2;
+             LabelSAVEATU(w);
+         },
+         5, "     3"},
+        {"copy from", kScreenCopy,
+         [](Works& w) {
+             w.copyFrom = 4;
+             LblCOPY(w);
+         },
+         3, "    4"},
+        {"copy to", kScreenCopy,
+         [](Works& w) {
+             w.copyTo = 9;
+             LblCOPY(w);
+         },
+         5, "    9"},
+        {"reset one", kScreenReset,
+         [](Works& w) {
+             w.MAXbank = 10;
+             w.resetBank = 9;
+             LblRESET(w);
+         },
+         3, "    9"},
+        {"reset all", kScreenReset,
+         [](Works& w) {
+             w.MAXbank = 10;
+             w.resetBank = 10;
+             LblRESET(w);
+         },
+         3, "  ALL"},
+        {"interface", kScreenBank,
+         [](Works& w) {
+             w.ModeWorkIdx = 2;
+             LblMenuAntenna(w);
+         },
+         3, " FT-817"},
+        {"manual L", kScreenManual,
+         [](Works& w) {
+             w.tuneL = 127;
+             ImpostaLblManuale(w);
+         },
+         5, "     127"},
+        {"manual C", kScreenManual,
+         [](Works& w) {
+             w.tuneC = 40;
+             ImpostaLblManuale(w);
+         },
+         9, "     40"},
+        {"manual bypass", kScreenManual,
+         [](Works& w) {
+             w.tuneVal = 0;
+             ImpostaLblManuale(w);
+         },
+         1, "ByP"},
         {"main key 6", kScreenMain, [](Works& w) { SetMainKeyLabel(w, 6, "Off"); }, 11, "Off"},
     };
     for (const Case& c : cases) {
@@ -79,9 +158,21 @@ TEST_F(LabelsTest, FrameLabelsOfTheTuneAndMainStates) {
     station.works().fb = nullptr;  // labels only
     works().screenState = kScreenTune;
     const std::pair<std::function<void(Works&)>, const char*> tune[] = {
-        {[](Works& w) { w.TUNEenabled = 0x80; w.tuneState = 1; }, "NotInst"},
-        {[](Works& w) { w.TUNEenabled = 0; w.tuneState = 1; }, "    On"},
-        {[](Works& w) { w.TUNEenabled = 0; w.tuneState = 0; }, "   Off"},
+        {[](Works& w) {
+             w.TUNEenabled = 0x80;
+             w.tuneState = 1;
+         },
+         "NotInst"},
+        {[](Works& w) {
+             w.TUNEenabled = 0;
+             w.tuneState = 1;
+         },
+         "    On"},
+        {[](Works& w) {
+             w.TUNEenabled = 0;
+             w.tuneState = 0;
+         },
+         "   Off"},
     };
     for (const auto& [set, text] : tune) {
         set(works());
@@ -143,9 +234,9 @@ TEST_F(LabelsTest, WorkPictureAndSpectrumLayoutByView) {
         int divisions, span, points;
     };
     const Case cases[] = {
-        {1, '0', "img1", 16, 0, 854},  {3, '1', "img1b", 16, 0, 854}, {2, '0', "img3", 16, 0, 854},
-        {2, '1', "img3b", 16, 0, 854}, {4, '0', "m5a", 16, 160000, 854},
-        {5, '1', "m5a", 8, 80000, 427},
+        {1, '0', "img1", 16, 0, 854},     {3, '1', "img1b", 16, 0, 854},
+        {2, '0', "img3", 16, 0, 854},     {2, '1', "img3b", 16, 0, 854},
+        {4, '0', "m5a", 16, 160000, 854}, {5, '1', "m5a", 8, 80000, 427},
     };
     for (const Case& c : cases) {
         divX = 16;

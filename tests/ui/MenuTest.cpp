@@ -32,10 +32,14 @@ TEST_F(MenuTest, EntriesCarryTheirNumbersTitlesAndItems) {
         const char *title, *name;
     };
     const Row rows[] = {
-        {0, 1, "MAX BANK", " "},           {5, 6, "AUTO TUNE", "Target SWR (0=Off)"},
-        {9, 10, "NETWORK LAN", "IP"},      {12, 13, "NETWORK LAN", "DNS"},
-        {17, 50, "VIEW SCREEN", "DateTime"}, {21, 54, "1-TEMPERATURE ALARM", " SET POINT"},
-        {24, 57, "SCREEN SAVER TIMEOUT", " "}, {26, 59, "BUTTON TIME", "Long Press Time"},
+        {0, 1, "MAX BANK", " "},
+        {5, 6, "AUTO TUNE", "Target SWR (0=Off)"},
+        {9, 10, "NETWORK LAN", "IP"},
+        {12, 13, "NETWORK LAN", "DNS"},
+        {17, 50, "VIEW SCREEN", "DateTime"},
+        {21, 54, "1-TEMPERATURE ALARM", " SET POINT"},
+        {24, 57, "SCREEN SAVER TIMEOUT", " "},
+        {26, 59, "BUTTON TIME", "Long Press Time"},
         {30, 99, "REMOTE SERVICE", " "},
     };
     for (const Row& r : rows) {
@@ -69,7 +73,8 @@ TEST_F(MenuTest, LabelRowsAndLongKeys) {
     EXPECT_EQ(GetKeyLabel(12, 0), "");
     EXPECT_EQ(GetLongKeys(kScreenMain), kLongKey1 | kLongKey6);
     EXPECT_EQ(GetLongKeys(kScreenManual), kLongKey1);
-    for (int s : {1, 2, 3, 5, 6, 7, 8, 9, 10, 11}) EXPECT_EQ(GetLongKeys(s), 0) << s;
+    for (int s : {1, 2, 3, 5, 6, 7, 8, 9, 10, 11})
+        EXPECT_EQ(GetLongKeys(s), 0) << s;
 }
 
 TEST_F(MenuTest, FormattedLabelsTakeTheStationValues) {
@@ -109,14 +114,15 @@ TEST_F(MenuTest, ValuesByTheirFormats) {
     TIME_LONG_PRESS = 1.2;
     w.updateFlags = kUpdateFlagUiArm;
     const std::pair<int, const char*> rows[] = {
-        {0, "12"},        {1, "FQ2"},     {2, "250"},        {3, "On"},          {4, "5dB"},
-        {5, "1.50"},      {6, "5sec"},    {7, "No"},         {8, "Remote"},      {13, "-120"},
-        {14, "0"},        {15, "10"},     {16, "1.25"},      {17, "ON"},         {18, "Fahrenheit"},
-        {19, "OFF"},      {20, "2500"},   {21, "45.50"},     {23, "dBm"},        {24, "20min"},
-        {25, "Set Default"}, {26, "1.2 sec"}, {27, "OFF"},   {28, "OFF"},        {29, "ON"},
+        {0, "12"},           {1, "FQ2"},      {2, "250"},    {3, "On"},     {4, "5dB"},
+        {5, "1.50"},         {6, "5sec"},     {7, "No"},     {8, "Remote"}, {13, "-120"},
+        {14, "0"},           {15, "10"},      {16, "1.25"},  {17, "ON"},    {18, "Fahrenheit"},
+        {19, "OFF"},         {20, "2500"},    {21, "45.50"}, {23, "dBm"},   {24, "20min"},
+        {25, "Set Default"}, {26, "1.2 sec"}, {27, "OFF"},   {28, "OFF"},   {29, "ON"},
         {30, "OFF"},
     };
-    for (const auto& [index, text] : rows) EXPECT_EQ(value(index), text) << index;
+    for (const auto& [index, text] : rows)
+        EXPECT_EQ(value(index), text) << index;
     w.TUNEenabled = 0x7F;
     EXPECT_EQ(value(7), "Yes");
     w.FreqSensIn = 0;

@@ -35,6 +35,7 @@ class ScreenFixture : public ::testing::Test {
         LoadButtons(works());
         return station.drawCopy();
     }
+
   public:
     std::vector<uint8_t> reference(const std::function<void()>& draw) {
         fbSetBack(works().fb);
@@ -45,7 +46,8 @@ class ScreenFixture : public ::testing::Test {
         putString(slot, x, y, text.c_str(), r, g, b, works().fb);
     }
     void fillRows(int x1, int x2, int top, int bottom, uint8_t r, uint8_t g, uint8_t b) {
-        for (int y = top; y <= bottom; ++y) DrawHorizontalLine(x1, y, x2, r, g, b, works().fb, 0);
+        for (int y = top; y <= bottom; ++y)
+            DrawHorizontalLine(x1, y, x2, r, g, b, works().fb, 0);
     }
     // Pixels x1..x2, y1..y2 (both included) that differ between two pictures.
     int differences(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b, int x1, int y1,

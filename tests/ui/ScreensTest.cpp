@@ -63,7 +63,8 @@ TEST_F(ScreensTest, AddressEditedOnTheLastOctetSetsItApart) {
     works().menuIdx = 9;
     const auto shown = frame();
     const std::string before = "192.168.1.", under = "254", after = " ";
-    const int wBefore = getStringSpace(7, before.c_str()), wUnder = getStringSpace(7, under.c_str());
+    const int wBefore = getStringSpace(7, before.c_str()),
+              wUnder = getStringSpace(7, under.c_str());
     const int x = 790 - wBefore - wUnder - getStringSpace(7, after.c_str());
     const auto expected = reference([&] {
         menuBackground(*this);
@@ -96,8 +97,8 @@ TEST_F(ScreensTest, BandBoxByFrequency) {
         dup.freqHigh = 14350000;
     }
     const std::pair<int32_t, const char*> cases[] = {
-        {27000000, "NOPA"},      // the gap between the amateur bands, though a row covers it
-        {26000000, "NOPA"},      {28000000, "NOPA"},
+        {27000000, "NOPA"},  // the gap between the amateur bands, though a row covers it
+        {26000000, "NOPA"},     {28000000, "NOPA"},
         {14070000, "Band:20m"},  // the last row that holds the frequency
         {25999999, "Band:---"},
     };
@@ -124,8 +125,10 @@ TEST_F(ScreensTest, KeyOneShowsResetOnlyForRealFaults) {
     InitFaultTable(works());
     works().faultMute = 0;  // faults are taken
     for (const Case& c : cases) {
-        for (int code = 0; code < kFaultCodes; ++code) DeleteErrore(works(), code);
-        for (int code : c.faults) AddErrore(works(), code);
+        for (int code = 0; code < kFaultCodes; ++code)
+            DeleteErrore(works(), code);
+        for (int code : c.faults)
+            AddErrore(works(), code);
         EXPECT_EQ(VerifyError(works()), c.reset);
         const auto shown = frame();
         const auto expected = reference([&] {
@@ -212,8 +215,10 @@ TEST_F(ScreensTest, SupplyBoxHidesAnImpossibleVoltageOfTheSmallModel) {
 
 TEST_F(ScreensTest, StatusPageIdentityAndBoardLines) {
     works().setup->set(setup_pos::SerialLink, '1');  // no link start from the page
-    for (int i = 0; i < 5; ++i) works().ee0[i] = static_cast<uint8_t>("A1234"[i]);
-    for (int i = 0; i < 2; ++i) works().ee1[i] = static_cast<uint8_t>("XY"[i]);
+    for (int i = 0; i < 5; ++i)
+        works().ee0[i] = static_cast<uint8_t>("A1234"[i]);
+    for (int i = 0; i < 2; ++i)
+        works().ee1[i] = static_cast<uint8_t>("XY"[i]);
     works().viewFlags = kViewFlagStatus;
     struct Case {
         uint8_t region, model;
@@ -265,8 +270,13 @@ TEST_F(ScreensTest, MemoryTableMarksTheEditedCell) {
     EXPECT_EQ(differences(shown, expected, 0, 158, 799, 178), 0);
     const auto plain = reference([&] {
         const int y = 130 + 22 * 3;
-        for (const auto& [x, t] : {std::pair{50, "4"}, {90, "40m"}, {170, "0.0"}, {250, "0"},
-                                   {350, "Off"}, {470, "1"}, {540, "Off"}})
+        for (const auto& [x, t] : {std::pair{50, "4"},
+                                   {90, "40m"},
+                                   {170, "0.0"},
+                                   {250, "0"},
+                                   {350, "Off"},
+                                   {470, "1"},
+                                   {540, "Off"}})
             put(8, x, y, t, 250, 250, 250);
     });
     EXPECT_EQ(differences(shown, plain, 0, 180, 799, 200), 0);
