@@ -8,6 +8,7 @@
 #include "core/SetupRecord.h"
 #include "core/Works.h"
 #include "support/TestStation.h"
+#include "tuner/TuneMemory.h"
 #include "ui/Labels.h"
 #include "ui/Menu.h"
 #include "ui/MenuPeers.h"
@@ -123,6 +124,24 @@ TEST_F(LabelsTest, SettersWriteTheirStateLabels) {
              ImpostaLblManuale(w);
          },
          9, "     40"},
+        {"manual CL", kScreenManual,
+         [](Works& w) {
+             w.tuneVal = kTuneModeCL | 0x1234;
+             ImpostaLblManuale(w);
+         },
+         1, "CL"},
+        {"manual LC", kScreenManual,
+         [](Works& w) {
+             w.tuneVal = kTuneModeLC;
+             ImpostaLblManuale(w);
+         },
+         1, "LC"},
+        {"manual tuner bypassed", kScreenManual,
+         [](Works& w) {
+             w.tuneVal = kTuneModeBypass;
+             ImpostaLblManuale(w);
+         },
+         1, "ByP"},
         {"manual bypass", kScreenManual,
          [](Works& w) {
              w.tuneVal = 0;

@@ -311,3 +311,30 @@ TEST_F(KeyBarTest, EditArrowsOnlyForAddressEntries) {
 }
 
 }  // namespace
+
+namespace {
+
+using MainBoxesTest = ScreenFixture;
+
+TEST_F(MainBoxesTest, RemoteBoxTurnsRedOnARemoteFailure) {
+    struct Case {
+        uint8_t remote, fault;
+        const char* text;
+        uint8_t r, g, b;
+    };
+    const Case cases[] = {
+        {0, 0, "Local", 0, 200, 255},
+        {0, 1, "Local", 0, 200, 255},
+        {1, 0, "Remote", 0, 200, 255},
+        {1, 1, "Remote", 250, 0, 0},
+    };
+    for (const Case& c : cases) {
+        works().remoteMode = c.remote;
+        works().remoteFault = c.fault;
+        const auto shown = frame();
+        const auto expected = reference([&] { put(8, 725, 298, c.text, c.r, c.g, c.b); });
+        EXPECT_EQ(differences(shown, expected, 716, 279, 798, 302), 0) << c.text << int(c.fault);
+    }
+}
+
+}  // namespace
