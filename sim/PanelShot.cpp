@@ -2,7 +2,8 @@
 // a background picture, optionally fault boxes, meter needles as the refresh places them, or
 // the spectrum plot of view 4 or 5 (on "m5a" unless a picture is named) with a sample spectrum.
 //   zibyop-panel-shot --out FILE.png [--picture NAME] [--faults N] [--meters FWD,RIGHT,FULL]
-//                     [--plot 4|5]
+//                     [--plot 4|5] [--screen main|menu|edit|status|table]
+// --screen draws the soft-key bar and that screen's content with the panel's own routines.
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -11,6 +12,7 @@
 #include <mutex>
 #include <string>
 
+#include "bands/Bands.h"
 #include "core/Works.h"
 #include "display/Fb.h"
 #include "display/Graph.h"
@@ -19,7 +21,10 @@
 #include "faults/FaultBoxes.h"
 #include "platform/Platform.h"
 #include "sim/Sandbox.h"
+#include "ui/Labels.h"
+#include "ui/Menu.h"
 #include "ui/Meters.h"
+#include "ui/Network.h"
 #include "ui/Plot.h"
 
 namespace {
@@ -32,6 +37,7 @@ struct Options {
     int plotView = 0;
     bool meters = false;
     double forward = 0, right = 0, fullScale = 60;
+    std::string screen;
 };
 
 bool parse(int argc, char** argv, Options& o) {
@@ -46,6 +52,11 @@ bool parse(int argc, char** argv, Options& o) {
         } else if (key == "--plot") {
             o.plotView = std::atoi(value);
             if (o.plotView != 4 && o.plotView != 5) return false;
+        } else if (key == "--screen") {
+            o.screen = value;
+            if (o.screen != "main" && o.screen != "menu" && o.screen != "edit" &&
+                o.screen != "status" && o.screen != "table")
+                return false;
         } else if (key == "--faults") {
             o.faults = std::atoi(value);
         } else if (key == "--meters") {
@@ -126,6 +137,50 @@ void plot(Works& works, int view) {
     DrawGrid(works);
 }
 
+// A station in the chosen screen with sample values, drawn by LoadButtons.
+void panelScreen(Works& works, const std::string& screen) {
+    InitGlobalVar(works);
+    InitTabAntenna(works, 0);
+    works.freq = 14070000;
+    works.ModeWorkIdx = 1;
+    works.byPassAmpl = 0;
+    works.Attenuator = 1;
+    works.ampStat0 = kAmpStat0CoaxRxTx;
+    works.region = '0';
+    works.powerModel = '0';
+    std::memcpy(works.ampVersion, "1.02.03", 7);
+    std::memcpy(works.ee0, "ZY0012345", 9);
+    std::memcpy(works.ee1, "HF60", 4);
+    works.rawCurrent = 1200;
+    works.boardData[0] = 0x12;
+    works.boardData[1] = 140;
+    works.boardData[2] = 176;
+    works.boardData[3] = 160;
+    CntIP = 3;
+    works.temp1 = 31.5f;
+    works.temp2 = 29.0f;
+    const uint8_t ip[4] = {192, 168, 1, 50}, mask[4] = {255, 255, 255, 0};
+    for (int i = 0; i < 4; ++i) {
+        IP_v[i] = ip[i];
+        NetMask_v[i] = mask[i];
+    }
+    SplitAddrInv(IP, IP_v);
+    SplitAddrInv(NetMask, NetMask_v);
+    InitMenuVesk(works);
+    if (screen == "menu" || screen == "edit") {
+        works.screenState = screen == "menu" ? kScreenMenu : kScreenEdit;
+        works.menuIdx = 9;
+    } else if (screen == "status") {
+        works.viewFlags = kViewFlagStatus;
+    } else if (screen == "table") {
+        works.screenState = kScreenTable;
+        works.viewFlags = kViewFlagMemoryTable;
+        works.editRow = 5;
+        works.editCol = 1;
+    }
+    LoadButtons(works);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -133,7 +188,8 @@ int main(int argc, char** argv) {
     if (!parse(argc, argv, options)) {
         std::fprintf(stderr,
                      "usage: zibyop-panel-shot --out FILE.png [--picture NAME] [--faults 0-7] "
-                     "[--meters FWD,RIGHT,FULL] [--plot 4|5]\n");
+                     "[--meters FWD,RIGHT,FULL] [--plot 4|5]\n"
+                     "                     [--screen main|menu|edit|status|table]\n");
         return 2;
     }
     const std::string root = PrepareSandbox({});
@@ -162,7 +218,10 @@ int main(int argc, char** argv) {
     if (options.meters) meters(works, options);
     if (options.plotView != 0) plot(works, options.plotView);
     listSampleFaults(works, options.faults);
-    DrawError(works);
+    if (options.screen.empty())
+        DrawError(works);
+    else
+        panelScreen(works, options.screen);
     fbRealize(works.fb);
     const bool saved = panel.savePng(options.out);
     std::fprintf(stderr, "%s %s\n", saved ? "saved" : "could not save", options.out.c_str());

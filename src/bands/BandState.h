@@ -65,6 +65,15 @@ struct FilterRow {
 
 constexpr int kFilterRows = 8;
 
+struct Works;
+
+// Calls from the selection pass into the panel, built above it; an empty one is skipped.
+struct BandCallOuts {
+    void (*SetMainKeyLabel)(Works&, int key, const char* text) = nullptr;  // main, lower line
+    void (*LabelByPassVesk)(Works&, const char* text) = nullptr;  // tune screen, key 5 lower line
+    void (*SetAttenuatorLabel)(Works&) = nullptr;                 // main, key 2 lower line
+};
+
 // Fields of bands, antennas and banks, and of the frequency-driven selection.
 struct BandState {
     BandState() {
@@ -101,4 +110,6 @@ struct BandState {
     std::vector<ConfigRow> confTab;
     std::atomic<int32_t> confRows{0};
     FilterRow tabFiltri[kFilterRows];
+
+    BandCallOuts bandCalls;
 };

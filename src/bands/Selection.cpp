@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "bands/Bands.h"
 #include "bands/Selection.h"
@@ -111,8 +112,14 @@ void GestioneAntennaAutomatica(Works& works) {
     if (i < 0) return;
 
     // Antenna numbers other than 1..3 leave the antenna as it is, like 0.
+    const BandCallOuts& panel = works.bandCalls;
     if (row.ant >= 1 && row.ant <= 3 && row.ant != works.antenna + 1) {
         works.antenna = row.ant - 1;
+        if (panel.SetMainKeyLabel != nullptr) {
+            char label[16];
+            std::snprintf(label, sizeof label, "Auto %d", row.ant);
+            panel.SetMainKeyLabel(works, 3, label);
+        }
         IncPNTIn_CMDLinear(kCmdAntenna, works);
     }
 
@@ -124,7 +131,10 @@ void GestioneAntennaAutomatica(Works& works) {
     }
 
     if (row.ampEnable != 0) {
-        if (works.byPassAmpl == 1) IncPNTIn_CMDLinear(kCmdOperate, works);
+        if (works.byPassAmpl == 1) {
+            if (panel.LabelByPassVesk != nullptr) panel.LabelByPassVesk(works, "Off");
+            IncPNTIn_CMDLinear(kCmdOperate, works);
+        }
         if (row.att <= 3) {  // the amplifier knows steps 0..3 only
             works.attSel = row.att;
             if (works.Attenuator != row.att) {
@@ -134,7 +144,9 @@ void GestioneAntennaAutomatica(Works& works) {
         }
     } else if (works.byPassAmpl == 0) {
         IncPNTIn_CMDLinear(kCmdStandby, works);
+        if (panel.LabelByPassVesk != nullptr) panel.LabelByPassVesk(works, "On");
     }
+    if (panel.SetAttenuatorLabel != nullptr) panel.SetAttenuatorLabel(works);
 }
 
 bool SelectionPassDue(Works& works) {

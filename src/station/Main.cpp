@@ -26,6 +26,8 @@
 #include "station/WireStation.h"
 #include "tuner/AutoTune.h"
 #include "tuner/TuneMemory.h"
+#include "ui/Labels.h"
+#include "ui/Menu.h"
 #include "ui/Network.h"
 
 namespace {
@@ -116,6 +118,8 @@ void StartStation(Works& works) {
 
     thAggFw.start(AggFWThread, works);
     showPicture(works, "statusB");
+    InitMenuVesk(works);
+    LoadButtons(works);
 
     TrxParams trx{};
     getParameters(trx, works);

@@ -4,6 +4,7 @@
 #include "station/StationEntries.h"
 #include "tuner/AutoTune.h"
 #include "tuner/TuneMemory.h"
+#include "ui/Labels.h"
 
 void WireStationRecord(Works& works, StationObjects& objects) {
     works.setup = &objects.setup;
@@ -22,7 +23,13 @@ void WireStationRecord(Works& works, StationObjects& objects) {
     // Each status reply takes the next step of a running tuning search.
     works.ampCalls.TuneTask = TuneTask;
 
-    // The panel's labels (ampCalls.SetAttenuatorLabel, tunerCalls.SetMainKeyLabel) and the
-    // remote link's frame senders (linkCalls) are wired here too once those subsystems have
+    // The soft-key labels that the link, the tuning search and the selection pass change.
+    works.ampCalls.SetAttenuatorLabel = SetAttenuatorLabel;
+    works.tunerCalls.SetMainKeyLabel = SetMainKeyLabel;
+    works.bandCalls.SetMainKeyLabel = SetMainKeyLabel;
+    works.bandCalls.LabelByPassVesk = LabelByPassVesk;
+    works.bandCalls.SetAttenuatorLabel = SetAttenuatorLabel;
+
+    // The remote link's frame senders (linkCalls) are wired here too once that subsystem has
     // them; until then they stay empty and their callers skip them.
 }

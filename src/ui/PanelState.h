@@ -95,4 +95,8 @@ struct PanelState {
     std::atomic<int64_t> cpuTempDueUs{0};
     std::atomic<uint8_t> cpuTempFailLogged{0};
     std::atomic<time_t> dateTextSec{-1};
+    // Bank editing of the save, copy and reset screens.
+    std::atomic<int32_t> saveBank{0}, saveAnt{0};
+    std::atomic<int32_t> copyFrom{0}, copyTo{0};
+    std::atomic<int32_t> resetBank{0};
 };
