@@ -1,3 +1,4 @@
+#include <cstdarg>
 #include <cstdio>
 #include <string>
 
@@ -14,10 +15,12 @@ namespace {
 
 constexpr int kValueRight = 790;
 
-template <typename... Values>
-std::string format(const char* pattern, Values... values) {
+__attribute__((format(printf, 1, 2))) std::string formatted(const char* pattern, ...) {
     char buffer[160];
-    std::snprintf(buffer, sizeof buffer, pattern, values...);
+    va_list args;
+    va_start(args, pattern);
+    std::vsnprintf(buffer, sizeof buffer, pattern, args);
+    va_end(args);
     return buffer;
 }
 
@@ -29,7 +32,7 @@ std::string menuValue(Works& works, int index) {
 
 void menuRow(Works& works, int index, int baseline) {
     const MenuEntry& e = menuPar[index];
-    text(works, 1, 20, baseline, format("%d -", e.id), kOrange);
+    text(works, 1, 20, baseline, formatted("%d -", e.id), kOrange);
     text(works, 1, 70, baseline, e.title, kOrange);
     text(works, 1, 350, baseline, e.items[0].name, kOrange);
     const std::string value = menuValue(works, index);
@@ -58,7 +61,7 @@ void addressPieces(Works& works) {
 
 void currentRow(Works& works, int index, bool editing) {
     const MenuEntry& e = menuPar[index];
-    text(works, 7, 20, 335, format("%d -", e.id), kWhite);
+    text(works, 7, 20, 335, formatted("%d -", e.id), kWhite);
     text(works, 7, 70, 335, e.title, kWhite);
     text(works, 7, 350, 335, e.items[0].name, kWhite);
     const std::string value = menuValue(works, index);
@@ -96,8 +99,8 @@ std::string interfaceName(Works& works) {
 
 void memoryTable(Works& works) {
     text(works, 0, 100, 50,
-         format(" Memory Table Bank %i - Interface: %s", works.NumBanco.load(),
-                interfaceName(works).c_str()),
+         formatted(" Memory Table Bank %i - Interface: %s", works.NumBanco.load(),
+                   interfaceName(works).c_str()),
          kOrange);
     text(works, 8, 50, 100, "N     Band     Pwr    Att(dB)  AmpEnable    Ant       Atu",
          kNearWhite);
@@ -107,11 +110,11 @@ void memoryTable(Works& works) {
         const AntennaRow& r = table.rows[i];
         const int y = 130 + 22 * i;
         const Rgb c = i == editRow ? kOrange : kNearWhite;
-        text(works, 8, 50, y, format("%i", i + 1), c);
+        text(works, 8, 50, y, formatted("%i", i + 1), c);
         text(works, 8, 90, y, r.band, c);
-        const std::string cells[5] = {format("%2.1f", static_cast<double>(r.pwr)), attText(r.att),
-                                      r.ampEnable == 1 ? "On" : "Off", format("%x", r.ant),
-                                      r.atuBypass == 1 ? "Off" : "On"};
+        const std::string cells[5] = {formatted("%2.1f", static_cast<double>(r.pwr)),
+                                      attText(r.att), r.ampEnable == 1 ? "On" : "Off",
+                                      formatted("%x", r.ant), r.atuBypass == 1 ? "Off" : "On"};
         constexpr int kCellX[5] = {170, 250, 350, 470, 540};
         for (int col = 0; col < 5; ++col) {
             if (i == editRow && col == editCol)
@@ -129,14 +132,14 @@ const char* networkText(int mode) {
 void hintLine(Works& works) {
     if (works.EnableDebug != 0) {
         text(works, 8, 5, 350,
-             format("PW %04d FWD %04d REFL %04d SWR %03.02f (%X)", works.rawPwrIn.load(),
-                    works.rawFwd.load(), works.rawRefl.load(),
-                    static_cast<double>(works.swr.load()), works.boardData[3].load()),
+             formatted("PW %04d FWD %04d REFL %04d SWR %03.02f (%X)", works.rawPwrIn.load(),
+                       works.rawFwd.load(), works.rawRefl.load(),
+                       static_cast<double>(works.swr.load()), works.boardData[3].load()),
              kYellow);
         text(works, 8, 500, 350,
-             format("freq %lu L%i,C%i,%s", static_cast<unsigned long>(works.ampFreq.load()),
-                    works.tuneL.load(), works.tuneC.load(),
-                    networkText(DecodeModoFromTuneval(works, works.tuneVal))),
+             formatted("freq %lu L%i,C%i,%s", static_cast<unsigned long>(works.ampFreq.load()),
+                       works.tuneL.load(), works.tuneC.load(),
+                       networkText(DecodeModoFromTuneval(works, works.tuneVal))),
              kYellow);
         return;
     }
@@ -155,7 +158,7 @@ std::string bandText(Works& works) {
     for (int i = 0; i < table.count && i < kBandRows; ++i)
         if (table.rows[i].freqLow <= freq && freq <= table.rows[i].freqHigh)
             band = table.rows[i].band;
-    return band != nullptr ? format("Band:%s", band) : "Band:---";
+    return band != nullptr ? formatted("Band:%s", band) : "Band:---";
 }
 
 float celsiusOrFahrenheit(Works& works, float celsius) {
@@ -175,10 +178,10 @@ void statusBoxes(Works& works) {
          (works.ampStat0 & kAmpStat0CoaxRxTx) != 0 ? "Coax:RX+TX" : "  Coax:RTX", kCyan);
     text(works, 8, 275, 298, bandText(works), kCyan);
     text(works, 8, 415, 298,
-         works.byPassAmpl == 1 ? format("Att %s", AttVectStr[4])
-                               : format("Att %sdB", attText(works.Attenuator)),
+         works.byPassAmpl == 1 ? formatted("Att %s", AttVectStr[4])
+                               : formatted("Att %sdB", attText(works.Attenuator)),
          kCyan);
-    text(works, 8, 535, 298, format("Ant %d", works.antenna + 1), kCyan);
+    text(works, 8, 535, 298, formatted("Ant %d", works.antenna + 1), kCyan);
     text(works, 8, 615, 298, works.byPassATU == 1 ? "Atu: Bpy" : "Atu: On", kCyan);
     const bool remote = works.remoteMode != 0;
     text(works, 8, 725, 298, remote ? "Remote" : "Local",
@@ -189,16 +192,16 @@ void statusBoxes(Works& works) {
     DrawRect(works, 405, 307, 799, 332, boxGrey.r, boxGrey.g, boxGrey.b);
     const char* unit = works.TempMode == 1 ? "°F" : "°C";
     text(works, 8, 10, 327,
-         format("PA Temp1: %04.01f%s      Temp2: %04.01f%s",
-                static_cast<double>(celsiusOrFahrenheit(works, works.temp1)), unit,
-                static_cast<double>(celsiusOrFahrenheit(works, works.temp2)), unit),
+         formatted("PA Temp1: %04.01f%s      Temp2: %04.01f%s",
+                   static_cast<double>(celsiusOrFahrenheit(works, works.temp1)), unit,
+                   static_cast<double>(celsiusOrFahrenheit(works, works.temp2)), unit),
          kGreen);
     const float volts = CalvTensVadcAmp(works, works.boardData[3]);
     const double amps = works.rawCurrent / 4096.0 * 14.05;
     const std::string supply = works.powerModel != '1' && volts > 20
-                                   ? format("PA Voltage: -----       Current: %04.01fA", amps)
-                                   : format("PA Voltage: %04.01fV       Current: %04.01fA",
-                                            static_cast<double>(volts), amps);
+                                   ? formatted("PA Voltage: -----       Current: %04.01fA", amps)
+                                   : formatted("PA Voltage: %04.01fV       Current: %04.01fA",
+                                               static_cast<double>(volts), amps);
     text(works, 8, 415, 327, supply, kGreen);
 }
 

@@ -1,3 +1,4 @@
+#include <cstdarg>
 #include <cstdio>
 #include <string>
 
@@ -16,10 +17,12 @@
 
 namespace {
 
-template <typename... Values>
-std::string format(const char* pattern, Values... values) {
+__attribute__((format(printf, 1, 2))) std::string formatted(const char* pattern, ...) {
     char buffer[200];
-    std::snprintf(buffer, sizeof buffer, pattern, values...);
+    va_list args;
+    va_start(args, pattern);
+    std::vsnprintf(buffer, sizeof buffer, pattern, args);
+    va_end(args);
     return buffer;
 }
 
@@ -54,47 +57,50 @@ void ViewStatusInfo(Works& works) {
     const bool fahrenheit = works.TempMode == 1;
     const uint8_t region = works.region, model = works.powerModel;
     line(works, 0, "VERSION",
-         format("SW ver. %s, FW ver. %s", works.swVersion, fieldText(works.ampVersion).c_str()));
+         formatted("SW ver. %s, FW ver. %s", works.swVersion, fieldText(works.ampVersion).c_str()));
     line(works, 1, "SN",
-         format("%s (%s), TYPE: %s, MAXPOWER: %s", fieldText(works.ee0).c_str(),
-                fieldText(works.ee1).c_str(),
-                region == '0'   ? "EU"
-                : region == '1' ? "USA"
-                                : "",
-                model == '0'   ? "60W"
-                : model == '1' ? "120W"
-                               : ""));
+         formatted("%s (%s), TYPE: %s, MAXPOWER: %s", fieldText(works.ee0).c_str(),
+                   fieldText(works.ee1).c_str(),
+                   region == '0'   ? "EU"
+                   : region == '1' ? "USA"
+                                   : "",
+                   model == '0'   ? "60W"
+                   : model == '1' ? "120W"
+                                  : ""));
     line(works, 2, "POWER",
-         format("FWD:%02.01f, RFL:%02.01f , PW:%02.01f, SWR:%02.01f",
-                static_cast<double>(works.fwd.load()), static_cast<double>(works.refl.load()),
-                static_cast<double>(works.pwrIn.load()), static_cast<double>(works.swr.load())));
+         formatted("FWD:%02.01f, RFL:%02.01f , PW:%02.01f, SWR:%02.01f",
+                   static_cast<double>(works.fwd.load()), static_cast<double>(works.refl.load()),
+                   static_cast<double>(works.pwrIn.load()), static_cast<double>(works.swr.load())));
     const bool serialLink = works.setup != nullptr && works.setup->is(p::SerialLink, '1');
     line(works, 3, "FREQUENCY",
-         format("%ldHz", static_cast<long>(serialLink ? works.freq.load() : works.ampFreq.load())));
+         formatted("%ldHz",
+                   static_cast<long>(serialLink ? works.freq.load() : works.ampFreq.load())));
     const float raw = works.rawCurrent;
     line(works, 4, "TEMPERATURE",
-         format(fahrenheit ? "Current:%05.01fA (%05.01f), Tbrd:%04.02f°F, Thsk:%04.02f°F"
-                           : "Current:%05.01fA (%05.01f), Tbrd:%04.02f°C, Thsk:%04.02f°C",
-                raw / 4096.0 * 14.05, static_cast<double>(raw), toUnit(works, works.temp1),
-                toUnit(works, works.temp2)));
+         formatted(fahrenheit ? "Current:%05.01fA (%05.01f), Tbrd:%04.02f°F, Thsk:%04.02f°F"
+                              : "Current:%05.01fA (%05.01f), Tbrd:%04.02f°C, Thsk:%04.02f°C",
+                   raw / 4096.0 * 14.05, static_cast<double>(raw), toUnit(works, works.temp1),
+                   toUnit(works, works.temp2)));
     line(works, 5, nullptr,
-         format(fahrenheit ? "CPU:%4.01f°F, GPU:%4.01f°F" : "CPU:%2.01f°C, GPU:%2.01f°C",
-                toUnit(works, works.cpuTemp), toUnit(works, works.gpuTemp)));
+         formatted(fahrenheit ? "CPU:%4.01f°F, GPU:%4.01f°F" : "CPU:%2.01f°C, GPU:%2.01f°C",
+                   toUnit(works, works.cpuTemp), toUnit(works, works.gpuTemp)));
     line(works, 6, nullptr,
-         format(fahrenheit ? "Set Point Alarm %4.01f°F" : "Set Point Alarm %04.02f°C",
-                toUnit(works, works.MaxTemperature)));
-    line(works, 7, "LAN", format("IP:%s, NetMask:%s ", IP.get().c_str(), NetMask.get().c_str()));
-    line(works, 8, nullptr, format("Gateway:%s, DNS:%s ", Gateway.get().c_str(), DNS.get().c_str()));
+         formatted(fahrenheit ? "Set Point Alarm %4.01f°F" : "Set Point Alarm %04.02f°C",
+                   toUnit(works, works.MaxTemperature)));
+    line(works, 7, "LAN", formatted("IP:%s, NetMask:%s ", IP.get().c_str(), NetMask.get().c_str()));
+    line(works, 8, nullptr,
+         formatted("Gateway:%s, DNS:%s ", Gateway.get().c_str(), DNS.get().c_str()));
     line(works, 9, "STATUS",
-         format("State 0x%02x 0x%02x,ES:%d,ER:%d", works.ampStat0.load(), works.ampStat1.load(),
-                works.retryTotal.load(), works.cmdFailCount.load()));
+         formatted("State 0x%02x 0x%02x,ES:%d,ER:%d", works.ampStat0.load(), works.ampStat1.load(),
+                   works.retryTotal.load(), works.cmdFailCount.load()));
     line(works, 10, nullptr,
          ExistError(works, kFaultTrxLink) != 0 ? "No EXT IO data" : "EXT IO connected");
     line(works, 11, "AMPL",
-         format("ver. %x, V12: %02.01fV, V15: %02.01fV, Vamp: %02.01fV", works.boardData[0].load(),
-                static_cast<double>(CalvTensVadcAmp(works, works.boardData[1])),
-                static_cast<double>(CalvTensVadcAmp(works, works.boardData[2])),
-                static_cast<double>(CalvTensVadcAmp(works, works.boardData[3]))));
+         formatted("ver. %x, V12: %02.01fV, V15: %02.01fV, Vamp: %02.01fV",
+                   works.boardData[0].load(),
+                   static_cast<double>(CalvTensVadcAmp(works, works.boardData[1])),
+                   static_cast<double>(CalvTensVadcAmp(works, works.boardData[2])),
+                   static_cast<double>(CalvTensVadcAmp(works, works.boardData[3]))));
     if (works.screenState == kScreenMain) text(works, 8, 300, 400, works.dateText.get(), kWhite);
 }
 

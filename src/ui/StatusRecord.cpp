@@ -1,6 +1,7 @@
 #include "ui/StatusRecord.h"
 
 #include <algorithm>
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
@@ -15,10 +16,13 @@ constexpr float kCurrentFullScaleA = 14.05f;
 constexpr float kCurrentCounts = 4096;
 
 // Writes one field of exactly width characters at pos.
-template <typename... Args>
-void field(char* record, int pos, int width, const char* format, Args... args) {
+__attribute__((format(printf, 4, 5))) void field(char* record, int pos, int width,
+                                                 const char* format, ...) {
     char text[32];
-    std::snprintf(text, sizeof text, format, args...);
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
     const int n = std::min(width, static_cast<int>(std::strlen(text)));
     std::memcpy(record + pos, text, static_cast<size_t>(n));
     std::memset(record + pos + n, ' ', static_cast<size_t>(width - n));
