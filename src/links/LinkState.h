@@ -21,6 +21,8 @@ struct PlotRecord {
 struct LinkCalls {
     void (*sendWebSockSerParFrame)(Works&, const uint8_t* body, int length) = nullptr;
     void (*sendWebSockSerSpectrFrame)(Works&, const uint8_t* bytes, int count) = nullptr;
+    // The refresh's status record to a logged-in peer.
+    void (*sendWebSockStatusFrame)(Works&, const char* body, int length) = nullptr;
 };
 
 // Fields of the transceiver links and the receiver stream.

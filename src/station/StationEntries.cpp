@@ -4,12 +4,14 @@
 #include "bands/Selection.h"
 #include "links/CatSerial.h"
 #include "links/Serial.h"
+#include "ui/Refresh.h"
 
 ThreadEntries StationEntries() {
     ThreadEntries entries;
     entries.Linear = Linear;
     entries.Serial = Serial;
     entries.CatSerial = CatSerial;
+    entries.timer = timer;
     entries.SearchCambioSoglie_TS = SearchCambioSoglie_TS;
     return entries;
 }
