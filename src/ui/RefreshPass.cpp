@@ -74,13 +74,7 @@ void followFrequency(Works& works, const TrxParams& trx) {
         default:
             break;
     }
-    const int32_t freq = works.freq;
-    if (freq == works.lastFreq && works.bandRow != -1) return;
-    if (works.ModeWorkIdx != 0) IncPNTIn_CMDLinear(kCmdFrequency, works);
-    SetFilterFromfreq(works);
-    SearchCambioSoglie_TS(works);
-    GestioneAntennaAutomatica(works);
-    works.lastFreq = freq;
+    if (SelectionPassDue(works)) SelectionPass(works);
 }
 
 void coordinateTransceiver(Works& works, const TrxParams& trx) {
