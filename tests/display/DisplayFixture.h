@@ -12,7 +12,7 @@
 // installation faces reachable under its root, as on the unit.
 class DisplayStation : public TestStation {
   public:
-    DisplayStation() { linkFaces(); }
+    explicit DisplayStation(Time time = Time::kVirtual) : TestStation(time) { linkFaces(); }
 
     bool openScreen() {
         owner = fbInit(works());
