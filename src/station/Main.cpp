@@ -151,6 +151,10 @@ void StopStation(Works& works) {
     namespace p = setup_pos;
     Log& log = *works.sys.log;
     ErrPrintf(log, "Close..\n");
+    // The refresh paints every frame: it ends (within a pass) before the closing screen is
+    // drawn, or its last frame would share the pictures with it and cover it.
+    joinStationThread(works, thrTime, flagIs(works, p::EnableTime, '1'),
+                      "Zadadedidezu joined Time end");
     showPicture(works, "start");
     fbSetBack(works.fb);
     // At 330 the message would run past the right edge and wrap onto the next row.

@@ -5,6 +5,8 @@
 #include <filesystem>
 
 #include "core/PassPhrase.h"
+#include "core/SetupRecord.h"
+#include "core/Threads.h"
 #include "display/DisplayFixture.h"
 #include "display/Png.h"
 #include "display/TTF.h"
@@ -86,6 +88,7 @@ class StationScreens : public ::testing::Test {
 
 TEST_F(StationScreens, StartUpEndsOnTheStatusPictureAndShutdownShowsTheClosingScreen) {
     installPictures(station, {"start", "statusB"});
+    works.entries.timer = nullptr;  // the refresh would paint over the start-up's last picture
     StartStation(works);
     ASSERT_NE(works.fb, nullptr);
     const std::vector<uint8_t> afterStart = station.screen().pixels();
@@ -118,6 +121,20 @@ TEST_F(StationScreens, StartUpEndsOnTheStatusPictureAndShutdownShowsTheClosingSc
     EXPECT_LT(right, 792);
     EXPECT_EQ(std::vector<uint8_t>(closing.begin(), closing.begin() + 3200 * 300),
               std::vector<uint8_t>(start, start + 3200 * 300));
+}
+
+TEST_F(StationScreens, TheClosingScreenIsDrawnAfterTheLastRefresh) {
+    installPictures(station, {"start", "statusB"});
+    works.setup->set(setup_pos::EnableTime, '1');
+    StartStation(works);
+    ASSERT_NE(works.fb, nullptr);
+    ASSERT_TRUE(waitFor([&] { return thrTime.alive(); }));
+    stop();
+    const std::vector<uint8_t> closing = station.screen().pixels();
+    works.imageName.set("start");
+    getPng(works);
+    EXPECT_EQ(std::vector<uint8_t>(closing.begin(), closing.begin() + 3200 * 300),
+              std::vector<uint8_t>(works.fb->back, works.fb->back + 3200 * 300));
 }
 
 // The amplifier link reports the model during the second start-up waits for it.

@@ -18,6 +18,7 @@ TEST(StartupPanel, StartUpFillsTheMenuAndDrawsTheKeyBar) {
     DisplayStation station;
     Works& works = station.works();
     works.entries.Linear = nullptr;
+    works.entries.timer = nullptr;  // the refresh would repaint the start-up frame under the test
     station.writeFile(kPassPhrasePath, "x\n");
     station.writeFile("/opt/set/setup.txt", "WebSocket: 0\n");
     EXPECT_EQ(works.menuCount, 0);
