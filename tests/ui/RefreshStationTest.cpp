@@ -14,6 +14,7 @@
 #include "display/TTF.h"
 #include "faults/Faults.h"
 #include "links/Serial.h"
+#include "links/TrxBench.h"
 #include "sim/amp/AmpController.h"
 #include "sim/trx/TrxController.h"
 #include "ui/Menu.h"
@@ -78,6 +79,21 @@ TEST(RefreshStation, ATransceiverBandChangeGoesOutAndShowsItsBand) {
                 if (fb.screen[at + c] != expected[at + c]) ++differ;
         }
     EXPECT_EQ(differ, 0);
+}
+
+TEST(RefreshStation, ASilentTransceiverRaisesItsFaultAgainAfterTheHoldOff) {
+    TrxBench bench(TrxBench::Time::kVirtual);
+    Works& works = bench.works();
+    works.faultMute = 0;  // faults are armed
+    works.setup->set(setup_pos::EnableTime, '1');
+    works.refreshUsec = 10000;
+    ASSERT_TRUE(bench.startSerial());
+    const std::string line = "---------------------------------------TIMEOUT serial 1\n";
+    ASSERT_TRUE(waitFor([&] { return ExistError(works, kFaultTrxLink) == 1; }));
+    DeleteErrore(works, kFaultTrxLink);  // the operator clears it; the line stays silent
+    bench.threads().start([&] { timer(works); });
+    EXPECT_TRUE(waitFor([&] { return ExistError(works, kFaultTrxLink) == 1; }));
+    EXPECT_GE(bench.progressCount(line), 2);
 }
 
 }  // namespace
