@@ -92,8 +92,10 @@ TEST(RefreshStation, ASilentTransceiverRaisesItsFaultAgainAfterTheHoldOff) {
     ASSERT_TRUE(waitFor([&] { return ExistError(works, kFaultTrxLink) == 1; }));
     DeleteErrore(works, kFaultTrxLink);  // the operator clears it; the line stays silent
     bench.threads().start([&] { timer(works); });
-    EXPECT_TRUE(waitFor([&] { return ExistError(works, kFaultTrxLink) == 1; }));
-    EXPECT_GE(bench.progressCount(line), 2);
+    // The link raises the fault, then writes its line: wait for both.
+    EXPECT_TRUE(waitFor([&] {
+        return ExistError(works, kFaultTrxLink) == 1 && bench.progressCount(line) >= 2;
+    })) << "timeout lines: " << bench.progressCount(line);
 }
 
 }  // namespace
