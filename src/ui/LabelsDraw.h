@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstdarg>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 
 #include "core/Works.h"
@@ -21,6 +23,16 @@ constexpr Rgb kGreen{0, 200, 0};
 constexpr Rgb kEditRed{255, 0, 0};
 constexpr Rgb kYellow{250, 250, 0};
 constexpr Rgb kAlertRed{250, 0, 0};
+
+// One line of screen text, printf-checked; a line longer than the screen is cut.
+__attribute__((format(printf, 1, 2))) inline std::string formatted(const char* pattern, ...) {
+    char buffer[200];
+    va_list args;
+    va_start(args, pattern);
+    std::vsnprintf(buffer, sizeof buffer, pattern, args);
+    va_end(args);
+    return buffer;
+}
 
 inline void text(Works& works, int slot, int x, int y, const std::string& s, Rgb c) {
     putString(slot, x, y, s.c_str(), c.r, c.g, c.b, works.fb);

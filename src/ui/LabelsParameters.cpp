@@ -1,4 +1,3 @@
-#include <cstdarg>
 #include <cstdio>
 #include <string>
 
@@ -14,15 +13,6 @@
 namespace {
 
 constexpr int kValueRight = 790;
-
-__attribute__((format(printf, 1, 2))) std::string formatted(const char* pattern, ...) {
-    char buffer[160];
-    va_list args;
-    va_start(args, pattern);
-    std::vsnprintf(buffer, sizeof buffer, pattern, args);
-    va_end(args);
-    return buffer;
-}
 
 std::string menuValue(Works& works, int index) {
     char value[32] = {};

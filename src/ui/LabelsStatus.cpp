@@ -1,4 +1,3 @@
-#include <cstdarg>
 #include <cstdio>
 #include <string>
 
@@ -16,15 +15,6 @@
 #include "ui/Readers.h"
 
 namespace {
-
-__attribute__((format(printf, 1, 2))) std::string formatted(const char* pattern, ...) {
-    char buffer[200];
-    va_list args;
-    va_start(args, pattern);
-    std::vsnprintf(buffer, sizeof buffer, pattern, args);
-    va_end(args);
-    return buffer;
-}
 
 // A fixed-size field that need not end in NUL, as a text.
 template <typename Char, size_t N>
