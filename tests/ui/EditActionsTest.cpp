@@ -1,6 +1,7 @@
 // The maintenance actions, the network addresses and the remote-mode choice of the editor.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <filesystem>
 #include <set>
 
@@ -42,7 +43,39 @@ TEST(ModifyIP, OctetsAreBytesAndTheCursorWraps) {
     }
 }
 
+// The network settings are process-wide: a test that edits them puts them back.
+class NetworkSettingsKept {
+  public:
+    NetworkSettingsKept() {
+        for (int i = 0; i < 4; ++i)
+            for (int a = 0; a < 4; ++a)
+                octets_[a][i] = (*addresses()[a])[i];
+        for (int a = 0; a < 4; ++a)
+            cursors_[a] = *cursors()[a];
+    }
+    ~NetworkSettingsKept() {
+        for (int i = 0; i < 4; ++i)
+            for (int a = 0; a < 4; ++a)
+                (*addresses()[a])[i] = octets_[a][i];
+        for (int a = 0; a < 4; ++a)
+            *cursors()[a] = cursors_[a];
+        for (AddrText* text : {&IP, &NetMask, &Gateway, &DNS})
+            text->clear();
+    }
+
+  private:
+    static std::array<AddrOctets*, 4> addresses() {
+        return {&IP_v, &NetMask_v, &Gateway_v, &DNS_v};
+    }
+    static std::array<std::atomic<int32_t>*, 4> cursors() {
+        return {&CntIP, &CntNetMask, &CntGateway, &CntDNS};
+    }
+    uint8_t octets_[4][4] = {};
+    int32_t cursors_[4] = {};
+};
+
 TEST_F(EditActions, TheAddressEntriesEditTheirOwnOctetsAndEnterSavesTheFile) {
+    const NetworkSettingsKept kept;
     station.writeFile("/etc/network/interfaces",
                       "iface eth0 inet static\naddress 192.168.1.10\nnetmask 255.255.255.0\n"
                       "gateway 192.168.1.255\n");
