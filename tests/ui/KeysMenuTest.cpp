@@ -25,6 +25,20 @@ TEST_F(KeysMenu, UpAndDownWrapAroundTheMenu) {
     EXPECT_EQ(works().screenState, kScreenEdit);
 }
 
+TEST_F(KeysMenu, EnterOpensNoEditingOfAReadOnlyItem) {
+    struct ReadOnlyKept {  // the menu table is the process's own: put it back
+        ~ReadOnlyKept() { menuPar[5].items[0].readOnly = 0; }
+    } kept;
+    menuPar[5].items[0].readOnly = 1;
+    works().screenState = kScreenMenu;
+    works().menuIdx = 5;
+    shortPress(6);
+    EXPECT_EQ(works().screenState, kScreenMenu);
+    menuPar[5].items[0].readOnly = 0;
+    shortPress(6);
+    EXPECT_EQ(works().screenState, kScreenEdit);
+}
+
 TEST_F(KeysMenu, EnterLeavesTheEditForTheScreenItCameFrom) {
     for (uint8_t view : {uint8_t{0}, kViewFlagMemoryTable}) {
         works().screenState = kScreenEdit;
