@@ -88,10 +88,14 @@ int main(int argc, char** argv) {
         writeGrid(a.out + "-grid.f32", load);
         writePath(a.out + "-given.txt", load, rows[0].given);
         writePath(a.out + "-refined.txt", load, rows[0].refined);
-        std::ofstream(a.out + "-title.txt") << load.name() << '\n';
-        std::printf("%s: grid %.3f, given %.3f in %d readings, refined %.3f in %d readings\n",
-                    load.name().c_str(), rows[0].grid.swr, rows[0].given.swr,
-                    rows[0].given.readings, rows[0].refined.swr, rows[0].refined.readings);
+        char title[256];
+        std::snprintf(title, sizeof title,
+                      "%s: grid best %.2f, search as given %.2f in %d readings, with the "
+                      "refinement %.2f in %d",
+                      load.name().c_str(), rows[0].grid.swr, rows[0].given.swr,
+                      rows[0].given.readings, rows[0].refined.swr, rows[0].refined.readings);
+        std::ofstream(a.out + "-title.txt") << title << '\n';
+        std::printf("%s\n", title);
         return 0;
     }
     const auto rows = RunReachStudy(loads, a.target, a.jobs);

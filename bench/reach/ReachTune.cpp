@@ -16,6 +16,7 @@ namespace {
 
 // The tune under way, for the wrapper of the search's step.
 ReachRun* current = nullptr;
+int keyAtReadings = 0;
 
 // The first step that records a reading.
 constexpr int32_t kFirstReadingStep = 3;
@@ -29,6 +30,9 @@ void notingTuneTask(Works& works) {
         current->path.push_back(works.tuneVal);
     }
     TuneTask(works);
+    if (keyAtReadings > 0 && current->readings == keyAtReadings && works.tuneState != 0) {
+        GoTune(works);
+    }
 }
 
 class ModelLink {
@@ -82,18 +86,12 @@ class ModelLink {
     AmpModel model;
 };
 
-bool tuningFault(Works& works) {
-    for (int code : {kFaultTuneTimeout, kFaultTuneSwr, kFaultTuneMaxSwr}) {
-        if (ExistError(works, code)) return true;
-    }
-    return false;
-}
-
 }  // namespace
 
 ReachRun TuneInStation(const ReachLoad& load, const ReachOptions& options) {
     ReachRun run;
     current = &run;
+    keyAtReadings = options.keyAtReadings;
     ModelLink link(load, options);
     Works& w = link.station.works();
     for (int i = 0; i < 4; ++i)
@@ -108,8 +106,10 @@ ReachRun TuneInStation(const ReachLoad& load, const ReachOptions& options) {
     run.word = link.model.tunerWord;
     run.swr = SwrOfSetting(load, DecodeTunerWord(run.word));
     run.stored = !link.station.readFile("/opt/set/atu_ant1_b1.txt").empty();
-    run.faulted = tuningFault(w);
+    run.limitFault = ExistError(w, kFaultTuneTimeout) || ExistError(w, kFaultTuneSwr);
+    run.maxSwrFault = ExistError(w, kFaultTuneMaxSwr) != 0;
     run.ended = w.tuneState == 0;
+    run.toReceive = (w.tuneFlags & kTuneFlagToRx) != 0;
     current = nullptr;
     return run;
 }

@@ -11,6 +11,8 @@ struct ReachOptions {
     bool refine = false;
     float target = 1.5f;
     int maxCicli = 0;
+    // The tune key is pressed once this many readings have been taken (0: never).
+    int keyAtReadings = 0;
 };
 
 // What one tune did. The readings are the status replies the search recorded.
@@ -20,8 +22,10 @@ struct ReachRun {
     double swr = 0;          // of the word left in force, on the model
     uint32_t word = 0;
     bool stored = false;
-    bool faulted = false;  // a tuning fault (reading limit, Max SWR) was raised
-    bool ended = false;    // the search came to its end
+    bool limitFault = false;   // the reading limit's fault (12 or 13) was raised
+    bool maxSwrFault = false;  // the fault of an end above SWR 6 (18) was raised
+    bool ended = false;        // the search came to its end
+    bool toReceive = false;    // its end asked the transceiver back to receive
     // The word each reading showed, in order.
     std::vector<uint32_t> path;
 };

@@ -35,36 +35,38 @@ def main():
     # The refinement's run repeats the search's readings first; what it adds comes after them.
     added = refined[len(given):]
 
-    fig, axes = plt.subplots(1, 2, figsize=(10, 4.6), constrained_layout=True)
+    fig, axes = plt.subplots(1, 2, figsize=(10, 4.8), constrained_layout=True)
     norm = LogNorm(vmin=1.0, vmax=100.0)
+    edges = np.arange(SIZE + 1) - 0.5
     for ax, (mode, name) in zip(axes, NETWORKS.items()):
         swr = grid[mode - 1]
-        image = ax.imshow(swr, origin="lower", cmap="viridis_r", norm=norm, aspect="auto",
-                          interpolation="nearest")
-        ax.contour(swr, levels=[1.5, 2.0], colors=["white", "0.8"], linewidths=0.8)
+        image = ax.pcolormesh(edges, edges, swr, cmap="viridis_r", norm=norm, shading="flat",
+                              rasterized=True)
+        if swr.min() < 2.0:
+            ax.contour(np.arange(SIZE), np.arange(SIZE), swr, levels=[1.5, 2.0],
+                       colors=["white", "0.75"], linewidths=0.8)
         best = np.unravel_index(np.argmin(swr), swr.shape)
-        ax.plot(best[1], best[0], marker="*", color="red", markersize=12, linestyle="none",
-                label=f"best of the grid, SWR {swr[best]:.2f}")
-        for path, style, label in ((given, "o-", "search as given"),
-                                   (added, "s-", "refinement")):
+        for path, style, color, label in ((given, "o-", "white", "search as given"),
+                                          (added, "s-", "orange", "refinement")):
             mine = path[path[:, 2] == mode] if len(path) else path
             if len(mine):
                 ax.plot(mine[:, 0], mine[:, 1], style, markersize=2.5, linewidth=0.7,
-                        color="white" if label == "search as given" else "orange",
-                        label=f"{label} ({len(mine)} readings)")
-        for path, color in ((given, "white"), (refined, "orange")):
-            if len(path) and path[-1, 2] == mode:
-                pass
+                        color=color, label=f"{label}: {len(mine)} readings")
+        ax.plot(best[1], best[0], marker="*", color="red", markersize=12, linestyle="none",
+                label=f"best of the grid: SWR {swr[best]:.2f}")
+        # C and L matter most near 0 on the high bands: a scale that is linear up to 8 and
+        # logarithmic above shows both ends.
+        for axis in (ax.set_xscale, ax.set_yscale):
+            axis("symlog", linthresh=8, linscale=0.6)
+        ax.set_xlim(-0.5, SIZE - 0.5)
+        ax.set_ylim(-0.5, SIZE - 0.5)
         ax.set_title(f"{name} network")
         ax.set_xlabel("C step (10 pF)")
         ax.set_ylabel("L step (0.05 µH)")
-        ax.legend(loc="upper right", fontsize=7, framealpha=0.6)
-    fig.colorbar(image, ax=axes, label="SWR", shrink=0.9)
-    end_given = given[-1, 3] if len(given) else float("nan")
-    end_refined = refined[-1, 3] if len(refined) else float("nan")
-    fig.suptitle(f"{title}: search as given ends at SWR {end_given:.2f}, "
-                 f"with the refinement {end_refined:.2f}", fontsize=10)
-    fig.savefig(out, dpi=80)
+        ax.legend(loc="lower right", fontsize=7, framealpha=0.7)
+    fig.colorbar(image, ax=axes, label="SWR (white line 1.5, grey 2.0)", shrink=0.9)
+    fig.suptitle(title, fontsize=10)
+    fig.savefig(out, dpi=72)
 
 
 if __name__ == "__main__":
