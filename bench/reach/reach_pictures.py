@@ -53,7 +53,7 @@ def main():
                 ax.plot(mine[:, 0], mine[:, 1], style, markersize=2.5, linewidth=0.7,
                         color=color, label=f"{label}: {len(mine)} readings")
         ax.plot(best[1], best[0], marker="*", color="red", markersize=12, linestyle="none",
-                label=f"best of the grid: SWR {swr[best]:.2f}")
+                label=f"best of this network: SWR {swr[best]:.2f}")
         # C and L matter most near 0 on the high bands: a scale that is linear up to 8 and
         # logarithmic above shows both ends.
         for axis in (ax.set_xscale, ax.set_yscale):
