@@ -81,6 +81,8 @@ void ExchangeWithBoard(Works& works, GpioRegisters& gpio);
 void PollKeys(Works& works, KeyPoll& keys, uint32_t levels, int64_t nowUs,
               const KeyDispatcher& dispatch);
 
+// The button thread: the loop below with the panel's key dispatcher, DecodeTasto.
+void GPIO(Works& works);
 // The button thread's body with its dispatcher: runs until works.running is 0; ends the
 // process when the GPIO page cannot be had.
 void GpioLoop(Works& works, const KeyDispatcher& dispatch);

@@ -1,6 +1,7 @@
 #include "core/Works.h"
 #include "platform/ProcessEnd.h"
 #include "ui/Gpio.h"
+#include "ui/Keys.h"
 
 void SetPinFunction(GpioRegisters& gpio, int pin, uint32_t function) {
     const uint32_t offset = gpio_reg::functionSelectOffset(pin);
@@ -96,4 +97,8 @@ void GpioLoop(Works& works, const KeyDispatcher& dispatch) {
         works.sys.clock->sleepUs(kGpioCycleUs);
     }
     LogPrintf(log, kLogInfo, "GPIO operations end\n");
+}
+
+void GPIO(Works& works) {
+    GpioLoop(works, DecodeTasto);
 }
