@@ -37,8 +37,8 @@ std::vector<std::string> lines(const std::string& text) {
 TEST(PanelKeysRun, SetMenuEditChangeEnterKeepsTheNewValueInTheSetupFile) {
     TempRoot root;
     // SET; down twice to "Period (ms)"; edit; plus; ENTER.
-    const SimRun sim = runSim(run(root.path(), 13,
-                                  {"9:5", "9.5:4", "10:4", "10.5:6", "11:5", "11.5:6"}));
+    const SimRun sim =
+        runSim(run(root.path(), 13, {"9:5", "9.5:4", "10:4", "10.5:6", "11:5", "11.5:6"}));
     ASSERT_TRUE(WIFEXITED(sim.status)) << sim.output;
     EXPECT_EQ(WEXITSTATUS(sim.status), 0);
     std::string setup;
