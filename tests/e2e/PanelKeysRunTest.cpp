@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -49,8 +50,8 @@ TEST(PanelKeysRun, SetMenuEditChangeEnterKeepsTheNewValueInTheSetupFile) {
 
 TEST(PanelKeysRun, KeyOneHeldOpensTheMemoryTableAndACellChangeIsSavedToTheBank) {
     TempRoot root;
-    // Key 1 held a second: the memory table; key 6 to the table's first column, key 5 changes
-    // the cell, key 6 saves.
+    // Key 1 held a second: the memory table; key 6 to the table's first column, key 5 steps
+    // the cell down, key 6 saves.
     const SimRun sim = runSim(run(root.path(), 13, {"9:1:1", "10.5:6", "11:5", "11.5:6"}));
     ASSERT_TRUE(WIFEXITED(sim.status)) << sim.output;
     EXPECT_EQ(WEXITSTATUS(sim.status), 0);
@@ -64,9 +65,13 @@ TEST(PanelKeysRun, KeyOneHeldOpensTheMemoryTableAndACellChangeIsSavedToTheBank) 
     std::vector<size_t> changed;
     for (size_t i = 0; i < is.size(); ++i)
         if (is[i] != was[i]) changed.push_back(i);
-    // One cell of the first band row, the row the table opens on.
+    // The power cell, the table's first column, of the first band row, the row the table
+    // opens on: one step of 0.1 down.
     ASSERT_EQ(changed, std::vector<size_t>{1}) << after;
-    EXPECT_EQ(is[1].substr(0, 5), was[1].substr(0, 5));
+    const size_t power = was[1].rfind(' ') + 1;
+    char lower[16];
+    std::snprintf(lower, sizeof lower, "%.1f", std::stod(was[1].substr(power)) - 0.1);
+    EXPECT_EQ(is[1], was[1].substr(0, power) + lower);
 }
 
 }  // namespace
