@@ -54,6 +54,11 @@ TEST(PanelTuneStation, TuneThenTheTuneKeyStartsTheSearchAndTheKeyBarShowsIt) {
     AmpController amplifier;
     TrxController trx;
     DisplayStation station(TestStation::Time::kSystem);
+    // The threads end before the station's screen goes, a failed assertion or not.
+    struct StopThreads {
+        BenchThreads& threads;
+        ~StopThreads() { threads.stop(); }
+    } stopThreads{station.threads()};
     Works& works = station.works();
     ASSERT_TRUE(station.openScreen());
     InitFaultTable(works);
