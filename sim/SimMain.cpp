@@ -2,6 +2,7 @@
 //   zibyop-sim [--root DIR] [--for SECONDS] [--amp SECONDS:ACTION[=VALUE]]...
 //              [--trx SECONDS:ACTION[=VALUE]]... [--ft817 SECONDS:ACTION[=VALUE]]...
 //              [--keys SECONDS:KEY[:HOLD]]...
+//              [--panel SECONDS:ACTION[=VALUE]]...
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
@@ -18,6 +19,7 @@
 #include "platform/StopSignal.h"
 #include "platform/ThreadName.h"
 #include "sim/PanelSaver.h"
+#include "sim/PanelScript.h"
 #include "sim/Sandbox.h"
 #include "sim/SimShell.h"
 #include "sim/amp/AmpController.h"
@@ -36,7 +38,7 @@ struct Options {
     std::string root;
     int seconds = -1;
     std::vector<AmpScriptStep> amp;
-    std::vector<TrxScriptStep> trx, ft817;
+    std::vector<TrxScriptStep> trx, ft817, panel;
     std::vector<KeyPress> keys;
 };
 
@@ -48,7 +50,8 @@ int usage() {
         "  sensor2=COUNTS protect=BITS silent talk corrupt refuse=PREFIX reset\n"
         "  --trx SECONDS:ACTION[=VALUE]: freq=HZ vfo=A|B mode=CODE stop stream garbage=BYTES\n"
         "  --ft817 SECONDS:ACTION[=VALUE]: freq=HZ silent talk badnibble goodnibble\n"
-        "  --keys SECONDS:KEY[:HOLD]: panel key 1-6 down at SECONDS for HOLD s (a tap)\n");
+        "  --keys SECONDS:KEY[:HOLD]: panel key 1-6 down at SECONDS for HOLD s (a tap)\n"
+        "  --panel SECONDS:ACTION[=VALUE]: view=1-5 status menu[=0-30] table main\n");
     return 2;
 }
 
@@ -78,6 +81,10 @@ bool parse(int argc, char** argv, Options& options) {
             KeyPress press;
             if (!ParseKeyPress(argv[++i], press)) return false;
             options.keys.push_back(press);
+        } else if (std::strcmp(argv[i], "--panel") == 0 && hasValue) {
+            TrxScriptStep step;
+            if (!ParsePanelScriptStep(argv[++i], step)) return false;
+            options.panel.push_back(step);
         } else {
             return false;
         }
@@ -188,8 +195,26 @@ int main(int argc, char** argv) {
     });
     gpio.attach(board);
     ScheduleKeyPresses(gpio, *platform.clock, options.keys);
+    // Panel steps act on the station's record: they wait for start-up and end before shutdown.
+    StationHandle station;
+    TrxScriptRunner panelScript(options.panel, [&station](const TrxScriptStep& step) {
+        const bool applied =
+            station.with([&step](Works& works) { ApplyPanelScriptStep(works, step); });
+        if (applied)
+            std::fprintf(stderr, "sim panel: %s%s%s\n", step.action.c_str(),
+                         step.value.empty() ? "" : "=", step.value.c_str());
+    });
+    struct CloseOnExit {
+        StationHandle& handle;
+        ~CloseOnExit() { handle.close(); }
+    } closeOnExit{station};
 
     PanelSaver saver(panel, root + "/tmp/panel.png");
     RunTimer timer(options.seconds);
-    return RunStation(platform);
+    return RunStation(platform, [&station](Works* works) {
+        if (works != nullptr)
+            station.attach(works);
+        else
+            station.close();
+    });
 }
