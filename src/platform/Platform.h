@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "platform/Clock.h"
+#include "platform/Keyboard.h"
 #include "platform/Log.h"
 #include "platform/Paths.h"
 #include "platform/Screen.h"
@@ -16,8 +17,9 @@ struct Platform {
     std::unique_ptr<Shell> shell;
     std::unique_ptr<Clock> clock;
     std::unique_ptr<Screen> screen;
+    std::unique_ptr<Keyboards> keyboards;  // the console keyboard
 };
 
-// The unit's own platform: the real paths, syslog, /bin/sh, the system clock and the
-// framebuffer device.
+// The unit's own platform: the real paths, syslog, /bin/sh, the system clock, the
+// framebuffer device and the input event devices.
 Platform MakeProductionPlatform();

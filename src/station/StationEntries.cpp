@@ -4,6 +4,7 @@
 #include "bands/Selection.h"
 #include "links/CatSerial.h"
 #include "links/Serial.h"
+#include "ui/Keyb.h"
 #include "ui/Refresh.h"
 
 ThreadEntries StationEntries() {
@@ -12,6 +13,7 @@ ThreadEntries StationEntries() {
     entries.Serial = Serial;
     entries.CatSerial = CatSerial;
     entries.timer = timer;
+    entries.keyb = keyb;
     entries.SearchCambioSoglie_TS = SearchCambioSoglie_TS;
     return entries;
 }

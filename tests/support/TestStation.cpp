@@ -36,6 +36,7 @@ TestStation::TestStation(Time time) {
     } else {
         platform_.clock = std::make_unique<SystemClock>();
     }
+    platform_.keyboards = std::make_unique<EventKeyboards>(platform_.paths, *platform_.clock);
     for (const char* folder : {"/opt/set", "/etc/network", "/dev", "/tmp"}) {
         fs::create_directories(root_.path() + folder);
     }
