@@ -75,6 +75,9 @@ bool SimKeyboard::plugIn() {
 
 void SimKeyboard::unplug() {
     std::lock_guard lock(mutex_);
+    // A reader's input ends when the last writer closes; a reader that never had one is
+    // given one for the moment, so that it too sees the end.
+    if (!writer_.valid()) writer_.reset(::open(path_.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC));
     writer_.reset();
     ::unlink(path_.c_str());
 }
@@ -118,8 +121,9 @@ bool SimKeyboard::press(uint16_t code, int repeats) {
     events.push_back(record(EV_KEY, code, 0));
     events.push_back(record(EV_SYN, SYN_REPORT, 0));
     std::lock_guard lock(mutex_);
-    for (const input_event& e : events) {
-        if (!writeLocked(&e, sizeof e)) return false;
+    if (!writeLocked(&events.front(), sizeof(input_event))) return false;
+    // The press is delivered; a program that lets the device go on it (F12) misses the rest.
+    for (size_t i = 1; i < events.size() && writeLocked(&events[i], sizeof(input_event)); ++i) {
     }
     return true;
 }

@@ -32,7 +32,7 @@ class SimKeyboard {
 
     // A press of one of the console's keys by name ("F10", "F11", "F12", "SysRq"): the press,
     // the release, each followed by the sync report. False for another name or when no
-    // program has the keyboard open.
+    // program had the keyboard open to take the press.
     bool pressKey(std::string_view name);
     // The same for any key code; with repeats, the key is held long enough for that many
     // repeat reports (value 2) between the press and the release.
