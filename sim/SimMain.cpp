@@ -2,6 +2,7 @@
 //   zibyop-sim [--root DIR] [--for SECONDS] [--amp SECONDS:ACTION[=VALUE]]...
 //              [--trx SECONDS:ACTION[=VALUE]]... [--ft817 SECONDS:ACTION[=VALUE]]...
 //              [--console SECONDS:KEY]... [--usb-audio COUNT]
+//              [--panel SECONDS:ACTION[=VALUE]]...
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
@@ -18,6 +19,7 @@
 #include "platform/ThreadName.h"
 #include "sim/ConsoleScript.h"
 #include "sim/PanelSaver.h"
+#include "sim/PanelScript.h"
 #include "sim/Sandbox.h"
 #include "sim/SimKeyboard.h"
 #include "sim/SimShell.h"
@@ -35,7 +37,7 @@ struct Options {
     std::string root;
     int seconds = -1;
     std::vector<AmpScriptStep> amp;
-    std::vector<TrxScriptStep> trx, ft817, console;
+    std::vector<TrxScriptStep> trx, ft817, console, panel;
     int usbAudio = 1;
 };
 
@@ -48,7 +50,8 @@ int usage() {
         "  --trx SECONDS:ACTION[=VALUE]: freq=HZ vfo=A|B mode=CODE stop stream garbage=BYTES\n"
         "  --ft817 SECONDS:ACTION[=VALUE]: freq=HZ silent talk badnibble goodnibble\n"
         "  --console SECONDS:KEY: a key of the console keyboard, F10 F11 F12 SysRq\n"
-        "  --usb-audio COUNT: the transceiver's USB audio codecs plugged in (default 1)\n");
+        "  --usb-audio COUNT: the transceiver's USB audio codecs plugged in (default 1)\n"
+        "  --panel SECONDS:ACTION[=VALUE]: view=1-5 status menu[=0-30] table main\n");
     return 2;
 }
 
@@ -83,6 +86,10 @@ bool parse(int argc, char** argv, Options& options) {
             const long count = std::strtol(argv[++i], &end, 10);
             if (*end != '\0' || count < 0 || count > 16) return false;
             options.usbAudio = static_cast<int>(count);
+        } else if (std::strcmp(argv[i], "--panel") == 0 && hasValue) {
+            TrxScriptStep step;
+            if (!ParsePanelScriptStep(argv[++i], step)) return false;
+            options.panel.push_back(step);
         } else {
             return false;
         }
@@ -199,7 +206,26 @@ int main(int argc, char** argv) {
         }
     });
 
+    // Panel steps act on the station's record: they wait for start-up and end before shutdown.
+    StationHandle station;
+    TrxScriptRunner panelScript(options.panel, [&station](const TrxScriptStep& step) {
+        const bool applied =
+            station.with([&step](Works& works) { ApplyPanelScriptStep(works, step); });
+        if (applied)
+            std::fprintf(stderr, "sim panel: %s%s%s\n", step.action.c_str(),
+                         step.value.empty() ? "" : "=", step.value.c_str());
+    });
+    struct CloseOnExit {
+        StationHandle& handle;
+        ~CloseOnExit() { handle.close(); }
+    } closeOnExit{station};
+
     PanelSaver saver(panel, root + "/tmp/panel.png");
     RunTimer timer(options.seconds);
-    return RunStation(platform);
+    return RunStation(platform, [&station](Works* works) {
+        if (works != nullptr)
+            station.attach(works);
+        else
+            station.close();
+    });
 }
