@@ -3,6 +3,7 @@
 //              [--trx SECONDS:ACTION[=VALUE]]... [--ft817 SECONDS:ACTION[=VALUE]]...
 //              [--console SECONDS:KEY]... [--usb-audio COUNT]
 //              [--panel SECONDS:ACTION[=VALUE]]...
+//              [--keys SECONDS:KEY[:HOLD]]...
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "platform/Platform.h"
+#include "platform/SimulatedGpio.h"
 #include "platform/StopSignal.h"
 #include "platform/ThreadName.h"
 #include "sim/ConsoleScript.h"
@@ -25,6 +27,8 @@
 #include "sim/SimShell.h"
 #include "sim/amp/AmpController.h"
 #include "sim/amp/AmpScript.h"
+#include "sim/io/IoBoard.h"
+#include "sim/io/KeyScript.h"
 #include "sim/trx/Ft817.h"
 #include "sim/trx/TrxAttach.h"
 #include "sim/trx/TrxController.h"
@@ -38,6 +42,7 @@ struct Options {
     int seconds = -1;
     std::vector<AmpScriptStep> amp;
     std::vector<TrxScriptStep> trx, ft817, console, panel;
+    std::vector<KeyPress> keys;
     int usbAudio = 1;
 };
 
@@ -51,7 +56,8 @@ int usage() {
         "  --ft817 SECONDS:ACTION[=VALUE]: freq=HZ silent talk badnibble goodnibble\n"
         "  --console SECONDS:KEY: a key of the console keyboard, F10 F11 F12 SysRq\n"
         "  --usb-audio COUNT: the transceiver's USB audio codecs plugged in (default 1)\n"
-        "  --panel SECONDS:ACTION[=VALUE]: view=1-5 status menu[=0-30] table main\n");
+        "  --panel SECONDS:ACTION[=VALUE]: view=1-5 status menu[=0-30] table main\n"
+        "  --keys SECONDS:KEY[:HOLD]: panel key 1-6 down at SECONDS for HOLD s (a tap)\n");
     return 2;
 }
 
@@ -90,6 +96,10 @@ bool parse(int argc, char** argv, Options& options) {
             TrxScriptStep step;
             if (!ParsePanelScriptStep(argv[++i], step)) return false;
             options.panel.push_back(step);
+        } else if (std::strcmp(argv[i], "--keys") == 0 && hasValue) {
+            KeyPress press;
+            if (!ParseKeyPress(argv[++i], press)) return false;
+            options.keys.push_back(press);
         } else {
             return false;
         }
@@ -163,6 +173,9 @@ int main(int argc, char** argv) {
     platform.shell = std::move(shell);
     platform.screen = std::move(screen);
     platform.keyboards = std::make_unique<EventKeyboards>(platform.paths, *platform.clock);
+    auto gpioBlock = std::make_unique<SimulatedGpio>(platform.clock.get());
+    SimulatedGpio& gpio = *gpioBlock;  // the panel keys: setKeyDown, holdKey
+    platform.gpio = std::move(gpioBlock);
 
     AmpController amplifier(platform.log.get());
     amplifier.keepHistory(256);  // nobody reads it in a run: enough for a look in a debugger
@@ -219,6 +232,18 @@ int main(int argc, char** argv) {
         StationHandle& handle;
         ~CloseOnExit() { handle.close(); }
     } closeOnExit{station};
+
+    // The I/O board measures the simulated amplifier's supply.
+    IoBoard board;
+    board.measure([&amplifier] {
+        const AmpModel model = amplifier.model();
+        IoBoard::Supply supply;
+        supply.model120 = model.model120;
+        supply.voltsAmp = model.supplyV();
+        return supply;
+    });
+    gpio.attach(board);
+    ScheduleKeyPresses(gpio, *platform.clock, options.keys);
 
     PanelSaver saver(panel, root + "/tmp/panel.png");
     RunTimer timer(options.seconds);

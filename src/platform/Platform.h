@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "platform/Clock.h"
+#include "platform/Gpio.h"
 #include "platform/Keyboard.h"
 #include "platform/Log.h"
 #include "platform/Paths.h"
@@ -18,8 +19,9 @@ struct Platform {
     std::unique_ptr<Clock> clock;
     std::unique_ptr<Screen> screen;
     std::unique_ptr<Keyboards> keyboards;  // the console keyboard
+    std::unique_ptr<Gpio> gpio;
 };
 
 // The unit's own platform: the real paths, syslog, /bin/sh, the system clock, the
-// framebuffer device and the input event devices.
+// framebuffer device, the input event devices and the GPIO page of /dev/mem.
 Platform MakeProductionPlatform();

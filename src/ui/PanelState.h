@@ -83,6 +83,10 @@ struct PanelState {
         {};  // I/O board replies: version, 12 V, 15 V, amplifier supply
     std::atomic<int32_t> trxTx{0};
     std::atomic<uint8_t> boardClock{0};  // I/O board clock flag
+    // I/O board poll scheduler of the GPIO thread: which reading is asked next (0-4), and
+    // the poll cycles left until then.
+    std::atomic<uint8_t> boardPollIdx{0};
+    std::atomic<int32_t> boardPollWait{0};
     std::atomic<uint8_t> txTestFlags{0};
     std::atomic<int32_t> txTestHold{0};
     std::atomic<uint8_t> updateFlags{0};
