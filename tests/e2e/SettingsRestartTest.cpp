@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -23,19 +24,29 @@ std::string setting(const std::string& setup, const std::string& key) {
 
 TEST(SettingsRestart, ToggleFloatWithRepeatAndNetworkOctetSurviveARestart) {
     TempRoot root;
-    // The operating screen is up about 8 s after the start; then, half a second apart:
+    // The operating screen is up about 8 s after the start. Taps of 0.3 s, 0.7 s apart, stay
+    // well clear of the long press (0.5 s) and are seen even when the machine is busy:
     //   SET, down to "Input Sens", edit, plus (the toggle), ENTER;
-    //   down three times to "Target SWR", edit, plus held 1.5 s (0 to 1.00, then repeats), ENTER;
+    //   down four times to "Target SWR", edit, plus held 2 s (0 to 1.00, then repeats), ENTER;
     //   down four times to the IP address, edit, plus on its last octet, left, plus on the
     //   third octet, ENTER.
-    std::vector<std::string> args{"--root", root.path(), "--for", "24"};
-    for (const char* press :
-         {"9:5",    "9.5:4", "10:6",   "10.5:5", "11:6",                                  // toggle
-          "11.5:4", "12:4",  "12.5:4", "13:4",   "13.5:6", "14:5:1.5", "16:6",            // float
-          "16.5:4", "17:4",  "17.5:4", "18:4",   "18.5:6", "19:5",     "19.5:2", "20:5",  // octets
-          "20.5:6"}) {
+    const struct {
+        int key;
+        double hold;
+    } presses[] = {
+        {5, 0.3}, {4, 0.3}, {6, 0.3}, {5, 0.3}, {6, 0.3},                      // toggle
+        {4, 0.3}, {4, 0.3}, {4, 0.3}, {4, 0.3}, {6, 0.3}, {5, 2.0}, {6, 0.3},  // float
+        {4, 0.3}, {4, 0.3}, {4, 0.3}, {4, 0.3}, {6, 0.3}, {5, 0.3}, {2, 0.3},  // octets
+        {5, 0.3}, {6, 0.3},
+    };
+    std::vector<std::string> args{"--root", root.path(), "--for", "32"};
+    double at = 10;
+    for (const auto& press : presses) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%.1f:%d:%.1f", at, press.key, press.hold);
         args.push_back("--keys");
-        args.push_back(press);
+        args.push_back(text);
+        at += press.hold + 0.4;
     }
     const SimRun first = runSim(args);
     ASSERT_TRUE(WIFEXITED(first.status)) << first.output;
