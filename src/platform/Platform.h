@@ -7,6 +7,7 @@
 #include "platform/Paths.h"
 #include "platform/Screen.h"
 #include "platform/Shell.h"
+#include "platform/UsbBus.h"
 
 // Every way the station reaches the operating system. Built once by the program's main and
 // reached as works.sys; the tests and the simulator build it from their own forms.
@@ -16,8 +17,9 @@ struct Platform {
     std::unique_ptr<Shell> shell;
     std::unique_ptr<Clock> clock;
     std::unique_ptr<Screen> screen;
+    std::unique_ptr<UsbBus> usb;  // none: USB cannot be reached
 };
 
 // The unit's own platform: the real paths, syslog, /bin/sh, the system clock and the
-// framebuffer device.
+// framebuffer device, libusb.
 Platform MakeProductionPlatform();

@@ -2,8 +2,10 @@
 
 #include "amp/Linear.h"
 #include "bands/Selection.h"
+#include "links/Cat.h"
 #include "links/CatSerial.h"
 #include "links/Serial.h"
+#include "remote/Link.h"
 #include "ui/Refresh.h"
 
 ThreadEntries StationEntries() {
@@ -12,6 +14,9 @@ ThreadEntries StationEntries() {
     entries.Serial = Serial;
     entries.CatSerial = CatSerial;
     entries.timer = timer;
+    entries.Wsocket = Wsocket;
+    entries.Wclient = Wclient;
+    entries.Cat = Cat;
     entries.SearchCambioSoglie_TS = SearchCambioSoglie_TS;
     return entries;
 }

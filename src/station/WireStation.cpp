@@ -1,6 +1,7 @@
 #include "station/WireStation.h"
 
 #include "core/Works.h"
+#include "remote/Messages.h"
 #include "station/StationEntries.h"
 #include "tuner/AutoTune.h"
 #include "tuner/TuneMemory.h"
@@ -30,6 +31,9 @@ void WireStationRecord(Works& works, StationObjects& objects) {
     works.bandCalls.LabelByPassVesk = LabelByPassVesk;
     works.bandCalls.SetAttenuatorLabel = SetAttenuatorLabel;
 
-    // The remote link's frame senders (linkCalls) are wired here too once that subsystem has
-    // them; until then they stay empty and their callers skip them.
+    // The remote link's frame senders for the transceiver link, the refresh and the CAT bridge.
+    works.linkCalls.sendWebSockSerParFrame = sendWebSockSerParFrame;
+    works.linkCalls.sendWebSockSerSpectrFrame = sendWebSockSerSpectrFrame;
+    works.linkCalls.sendWebSockStatusFrame = sendWebSockStatusFrame;
+    works.linkCalls.sendWebSockCatFrame = sendWebSockCatFrame;
 }
