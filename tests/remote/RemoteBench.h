@@ -4,7 +4,12 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdint>
+#include <mutex>
+#include <thread>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -21,29 +26,45 @@ class CapturedLink {
         ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds_);
         works_.wsFD = fds_[0];
         works_.wsConnected = 1;
+        // The far end reads all the time, so that a large transfer never fills the socket.
+        reader_ = std::thread([this] {
+            pollfd wait{fds_[1], POLLIN, 0};
+            while (!stop_) {
+                if (::poll(&wait, 1, 20) <= 0) continue;
+                uint8_t chunk[65536];
+                const ssize_t n = ::read(fds_[1], chunk, sizeof chunk);
+                if (n <= 0) return;
+                std::lock_guard lock(mutex_);
+                bytes_.insert(bytes_.end(), chunk, chunk + n);
+            }
+        });
     }
     ~CapturedLink() {
         works_.wsConnected = 0;
         works_.wsFD = 0;
+        stop_ = true;
+        reader_.join();
         ::close(fds_[0]);
         ::close(fds_[1]);
     }
-    // Everything written so far.
+    // Everything written so far (the senders have returned, so it is all on its way).
     std::vector<uint8_t> drain() {
-        std::vector<uint8_t> bytes;
-        pollfd wait{fds_[1], POLLIN, 0};
-        while (::poll(&wait, 1, 50) > 0) {
-            uint8_t chunk[8192];
-            const ssize_t n = ::read(fds_[1], chunk, sizeof chunk);
-            if (n <= 0) break;
-            bytes.insert(bytes.end(), chunk, chunk + n);
+        size_t seen = SIZE_MAX;
+        for (;;) {  // until the far end has read nothing new for a while
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            std::lock_guard lock(mutex_);
+            if (bytes_.size() == seen) return std::exchange(bytes_, {});
+            seen = bytes_.size();
         }
-        return bytes;
     }
 
   private:
     Works& works_;
     int fds_[2] = {-1, -1};
+    std::atomic<bool> stop_{false};
+    std::mutex mutex_;
+    std::vector<uint8_t> bytes_;
+    std::thread reader_;
 };
 
 // The frames of a byte stream, each as its own bytes.
