@@ -76,5 +76,10 @@ ShellResult SimShell::read(const std::string& command, std::string& output) {
         output = temperatures();
         return {0, 0};
     }
+    // The transceiver's USB sound device is attached, so that the remote equipment check passes.
+    if (command == "lsusb|grep 0d8c:01af |wc -l") {
+        output = "1\n";
+        return {0, 0};
+    }
     return answer(command);
 }

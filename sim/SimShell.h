@@ -10,7 +10,8 @@
 // run, answers the settings-folder remounts with success, and carries out "rm" of a file
 // inside the sandbox itself. Anything else fails with status 127. The temperature query
 // "my_temp", asked once a second, is answered without a log line: the CPU temperature in °C,
-// then the GPU's as "temp=NN.N'C", both drifting slowly with the clock.
+// then the GPU's as "temp=NN.N'C", both drifting slowly with the clock. The count of the
+// transceiver's USB sound devices is 1.
 class SimShell : public Shell {
   public:
     SimShell(std::string root, Log& log, Clock& clock)

@@ -16,6 +16,7 @@ constexpr const char* kCatDevicePrefix = "RIDIROD";
 constexpr int kAnswerArea = 200;
 constexpr int kAnswerBytes = 5;
 constexpr int kAnswerWaitMs = 1000;  // per byte, as a 1 s read time-out would
+constexpr int kAnswerEndWaitMs = 100;
 
 // 115200 baud, 8 data bits, no parity, 1 stop bit, parity errors ignored, raw, reads with no
 // minimum count and a 1 s time-out.
@@ -50,6 +51,14 @@ std::string readAnswer(Works& works, SerialPort& port, const std::string& name) 
     }
     LogPrintf(log, kLogInfo, "Received \"%s\" %s", answer, name.c_str());
     return answer;
+}
+
+// The probe reads the five bytes it needs; the answer's own ";" that follows is taken off the
+// line here, so that the bridge does not forward it to the peer as a message of its own.
+void dropAnswerEnd(Works& works, SerialPort& port) {
+    if (port.waitForBytes(*works.sys.clock, kAnswerEndWaitMs).bytes <= 0) return;
+    char end = 0;
+    port.read(&end, 1);
 }
 
 }  // namespace
@@ -90,6 +99,7 @@ int VerifyCAT(Works& works) {
         if (answer.rfind("DT001", 0) == 0) {
             ErrPrintf(log, "received DT001; %s---------------------------------------------\n",
                       device);
+            dropAnswerEnd(works, port);
             std::lock_guard lock(holder.mutex);
             holder.port = std::move(port);
             works.catFD = holder.port.fd();

@@ -75,7 +75,8 @@ TEST(ScreenTransfer, JpegRoundTripStaysCloseToThePicture) {
     EXPECT_EQ(jpeg[1], 0xD8);
     const uint8_t baselineFrame[] = {0xFF, 0xC0};
     const auto end = jpeg.begin() + size;
-    const auto header = std::search(jpeg.begin(), end, std::begin(baselineFrame), std::end(baselineFrame));
+    const auto header =
+        std::search(jpeg.begin(), end, std::begin(baselineFrame), std::end(baselineFrame));
     ASSERT_NE(header, end);
     // 2 x 2 subsampling: the first component samples 2 x 2 (0x22), the others 1 x 1.
     EXPECT_EQ(header[11], 0x22);
@@ -85,7 +86,8 @@ TEST(ScreenTransfer, JpegRoundTripStaysCloseToThePicture) {
     ASSERT_TRUE(Uncompress(station.works(), jpeg.data(), size));
     double error = 0;
     for (unsigned i = 0; i < fb.memSize; i += 4)
-        for (int c = 0; c < 3; ++c) error += std::abs(fb.draw[i + c] - original[i + c]);
+        for (int c = 0; c < 3; ++c)
+            error += std::abs(fb.draw[i + c] - original[i + c]);
     const double mean = error / (fb.memSize / 4 * 3);
     EXPECT_LT(mean, 3.0) << "mean error per colour component";
 }
