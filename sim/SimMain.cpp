@@ -1,6 +1,7 @@
 // The station on a sandbox root with simulated peers, for a laptop, CI and the tests.
 //   zibyop-sim [--root DIR] [--for SECONDS] [--amp SECONDS:ACTION[=VALUE]]...
 //              [--trx SECONDS:ACTION[=VALUE]]... [--ft817 SECONDS:ACTION[=VALUE]]...
+//              [--remote server|client --port P --server ADDR --cat-type SECONDS:TEXT]
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
@@ -16,6 +17,7 @@
 #include "platform/StopSignal.h"
 #include "platform/ThreadName.h"
 #include "sim/PanelSaver.h"
+#include "sim/RemoteOptions.h"
 #include "sim/Sandbox.h"
 #include "sim/SimShell.h"
 #include "sim/amp/AmpController.h"
@@ -33,6 +35,7 @@ struct Options {
     int seconds = -1;
     std::vector<AmpScriptStep> amp;
     std::vector<TrxScriptStep> trx, ft817;
+    RemoteOptions remote;
 };
 
 int usage() {
@@ -42,14 +45,18 @@ int usage() {
         "  amplifier actions: drive=W swr=S model=60|120 freq=HZ sensor1=COUNTS\n"
         "  sensor2=COUNTS protect=BITS silent talk corrupt refuse=PREFIX reset\n"
         "  --trx SECONDS:ACTION[=VALUE]: freq=HZ vfo=A|B mode=CODE stop stream garbage=BYTES\n"
-        "  --ft817 SECONDS:ACTION[=VALUE]: freq=HZ silent talk badnibble goodnibble\n");
+        "  --ft817 SECONDS:ACTION[=VALUE]: freq=HZ silent talk badnibble goodnibble\n%s",
+        kRemoteUsage);
     return 2;
 }
 
 bool parse(int argc, char** argv, Options& options) {
     for (int i = 1; i < argc; ++i) {
         const bool hasValue = i + 1 < argc;
-        if (std::strcmp(argv[i], "--root") == 0 && hasValue) {
+        bool badRemote = false;
+        if (ParseRemoteOption(argc, argv, i, options.remote, badRemote)) {
+            if (badRemote) return false;
+        } else if (std::strcmp(argv[i], "--root") == 0 && hasValue) {
             options.root = argv[++i];
         } else if (std::strcmp(argv[i], "--for") == 0 && hasValue) {
             char* end = nullptr;
@@ -163,6 +170,12 @@ int main(int argc, char** argv) {
     TrxScriptRunner ft817Script(options.ft817, [&catPeer](const TrxScriptStep& step) {
         ApplyFt817ScriptStep(catPeer, step);
     });
+
+    SimRemote remote(root, options.remote, platform, *platform.log);
+    if (!remote.ok()) {
+        std::fprintf(stderr, "zibyop-sim: cannot set up the remote link\n");
+        return 1;
+    }
 
     PanelSaver saver(panel, root + "/tmp/panel.png");
     RunTimer timer(options.seconds);

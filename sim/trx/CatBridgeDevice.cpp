@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "platform/Log.h"
+
 namespace {
 
 constexpr int kIdleWaitMs = 200;
@@ -59,6 +61,7 @@ void CatBridgeDevice::run() {
                     std::lock_guard lock(mutex_);
                     received_ += command;
                 }
+                if (log_ != nullptr) ErrPrintf(*log_, "sim CAT: received %s\n", command.c_str());
                 if (role_ == Role::kTransceiver) {
                     const std::string reply = answer(command);
                     if (!reply.empty()) pty_.write(reply);
