@@ -10,7 +10,9 @@ struct TrxParams;
 struct Works;
 
 constexpr int kPlotFftValues = 854;
-constexpr uint16_t kZibUsbVendor = 0x0483, kZibUsbProduct = 0x5741;
+// The receiver's USB vendor and product identifiers (the ZIB model): the maker's numbers go
+// here; until then these stand in for them, and the simulator attaches a receiver with them.
+constexpr uint16_t kZibUsbVendor = 0x1209, kZibUsbProduct = 0x0001;
 constexpr int kPlotArrayValues = 1024;
 
 // The plot record: the spectrum the plot draws (dB; the first kPlotFftValues are plot points)
