@@ -50,26 +50,37 @@ inline uint8_t blend(uint8_t old, uint8_t component, unsigned a) {
     return static_cast<uint8_t>(old * (255 - a) / 255 + component * a / 255);
 }
 
+// Blending at coverage 0 leaves the colour as it was and at 255 gives the text's colour, so
+// those two (most of a glyph's box) skip the arithmetic; byte 3 becomes 0 either way.
 void blitGlyph(const Glyph& glyph, FT_Vector pen, uint8_t red, uint8_t green, uint8_t blue,
                Framebuffer& fb) {
     const int rows = glyph.rows;
     const int pitch = glyph.pitch;
     const long baseRow = (pen.y + glyph.height - glyph.bearingY) / 64;
     const long baseColumn = pen.x / 64;
+    const long pixelSize = fb.pixelSize;
+    const long lastOffset = long{fb.memSize} - 4;
     for (int i = 0; i < rows; ++i) {
         const unsigned char* source =
             glyph.coverage.data() + static_cast<long>(rows - 1 - i) * pitch;
-        const long row = baseRow - i;
+        const long rowStart = (baseRow - i) * long{fb.lineSize} + baseColumn * pixelSize;
         for (int j = 0; j < pitch; ++j) {
             const unsigned a = source[j];
-            const long offset = row * fb.lineSize + (baseColumn + j) * long{fb.pixelSize};
-            if (offset < 0 || offset + 3 >= long{fb.memSize}) continue;
+            const long offset = rowStart + j * pixelSize;
+            if (offset < 0 || offset > lastOffset) continue;
             uint8_t* pixel = fb.draw + offset;
-            pixel[0] = blend(pixel[0], blue, a);
-            pixel[1] = blend(pixel[1], green, a);
-            pixel[2] = blend(pixel[2], red, a);
+            if (a == 255) {
+                pixel[0] = blue;
+                pixel[1] = green;
+                pixel[2] = red;
+            } else if (a != 0) {
+                pixel[0] = blend(pixel[0], blue, a);
+                pixel[1] = blend(pixel[1], green, a);
+                pixel[2] = blend(pixel[2], red, a);
+            }
             pixel[3] = 0;
         }
+        if (pitch > 0) fb.damage.markDrawn(rowStart, rowStart + (pitch - 1) * pixelSize + 4);
     }
 }
 

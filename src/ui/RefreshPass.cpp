@@ -91,8 +91,7 @@ void coordinateTransceiver(Works& works, const TrxParams& trx) {
 void drawDate(Works& works) {
     const std::string date = works.dateText.get();
     const int width = getStringSpace(kDateSlot, date.c_str());
-    putString(kDateSlot, kDateRight - width, kDateBaseline, date.c_str(), 255, 255, 255,
-              works.fb);
+    putString(kDateSlot, kDateRight - width, kDateBaseline, date.c_str(), 255, 255, 255, works.fb);
 }
 
 void operatingScreen(Works& works) {
@@ -120,7 +119,8 @@ void sendStatus(Works& works) {
 
 // Steps up to the frame's content; the failure steps end the content early.
 void drawFrame(Works& works) {
-    fbSetBack(works.fb);
+    // Only what the last frame drew is restored, and only what changed is shown (below).
+    fbSetBackChanged(works.fb);
     if (works.failCode > 0) {
         drawFailure(works);
         return;
@@ -152,7 +152,7 @@ int32_t RefreshPass(Works& works) {
     const int64_t startUs = clock.monotonicUs();
     drawFrame(works);
     sendStatus(works);
-    fbRealize(works.fb);
+    fbRealizeChanged(works.fb);
     clock.sleepUs(works.refreshUsec);
     return static_cast<int32_t>((clock.monotonicUs() - startUs) / 1000);
 }
