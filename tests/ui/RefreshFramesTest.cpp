@@ -80,7 +80,11 @@ const std::vector<Step>& steps() {
          }},
         {"failure handled", 3,
          [](RefreshScene& s) { s.works().failCode = fail_code::Handled; }},
-        {"operating picture reloaded", 2, [](RefreshScene& s) { s.works().reloadImg = 1; }},
+        {"view 2, the view 1 picture reloaded over it", 3,
+         [](RefreshScene& s) {
+             s.showView(2);
+             s.works().reloadImg = 1;
+         }},
     };
     return all;
 }
