@@ -141,6 +141,26 @@ void DrawLine(int x0, int y0, int x1, int y1, uint8_t red, uint8_t green, uint8_
 
     const int dx = std::abs(x1 - x0), sx = x1 > x0 ? 1 : -1;
     const int dy = std::abs(y1 - y0), sy = y1 > y0 ? 1 : -1;
+    if (dy == 0 && pixelSize == 4) {
+        // A level line is one run of its row: the same pixels, clipped as below, at once.
+        const long rowStart = long{y0} * lineSize;
+        long first = std::min(x0, x1), end = long{std::max(x0, x1)} + 1;
+        if (rowStart + first * pixelSize < 0) first = -floorDivide(rowStart, pixelSize);
+        if (limit - 1 - rowStart < 0) return;
+        end = std::min(end, (limit - 1 - rowStart) / pixelSize + 1);
+        if (end <= first) return;
+        uint32_t word;
+        std::memcpy(&word, px.b, 4);
+        for (uint8_t* at = picture + rowStart + first * pixelSize;
+             at < picture + rowStart + end * pixelSize; at += 4)
+            std::memcpy(at, &word, 4);
+        if (toBack != 0) {
+            fbBackChanged(fb);
+        } else {
+            fb->damage.markDrawn(rowStart + first * pixelSize, rowStart + end * pixelSize);
+        }
+        return;
+    }
     int x = x0, y = y0;
     if (dy <= dx) {
         int err = 2 * dy - dx;
