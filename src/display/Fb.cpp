@@ -125,22 +125,31 @@ void fbSetBackChanged(Framebuffer* fb) {
 namespace {
 
 // The chunks of the marked spans whose bytes differ from what the screen shows, copied into
-// the kept copy and gathered as spans to send.
+// the kept copy and gathered as spans to send. Most of what was drawn again is the same, so
+// blocks of 16 chunks are compared first and only a differing block chunk by chunk.
 void collectChanged(Framebuffer& fb) {
     const size_t chunk = fb.damage.chunkBytes();
+    const size_t block = chunk * 16;
     uint8_t* shown = fb.shownPicture.data();
     const uint8_t* draw = fb.draw;
     fb.changed.clear();
+    auto send = [&fb](size_t at, size_t n) {
+        if (!fb.changed.empty() && fb.changed.back().offset + fb.changed.back().bytes == at) {
+            fb.changed.back().bytes += n;
+        } else {
+            fb.changed.push_back({at, n});
+        }
+    };
     for (const ScreenSpan& span : fb.spans) {
         const size_t end = span.offset + span.bytes;
-        for (size_t at = span.offset; at < end; at += chunk) {
-            const size_t n = std::min(chunk, end - at);
-            if (std::memcmp(shown + at, draw + at, n) == 0) continue;
-            std::memcpy(shown + at, draw + at, n);
-            if (!fb.changed.empty() && fb.changed.back().offset + fb.changed.back().bytes == at) {
-                fb.changed.back().bytes += n;
-            } else {
-                fb.changed.push_back({at, n});
+        for (size_t blockAt = span.offset; blockAt < end; blockAt += block) {
+            const size_t blockEnd = std::min(blockAt + block, end);
+            if (std::memcmp(shown + blockAt, draw + blockAt, blockEnd - blockAt) == 0) continue;
+            for (size_t at = blockAt; at < blockEnd; at += chunk) {
+                const size_t n = std::min(chunk, blockEnd - at);
+                if (std::memcmp(shown + at, draw + at, n) == 0) continue;
+                std::memcpy(shown + at, draw + at, n);
+                send(at, n);
             }
         }
     }
