@@ -66,7 +66,7 @@ void fbRealizeChanged(Framebuffer* fb);
 void fbUseWholeCopies(Framebuffer* fb, bool on);
 
 // Whoever writes into the background other than through the engine says so here, and
-// whoever writes into the draw picture directly calls fbPicturesTouched: the next frame then
-// copies whole.
+// whoever writes into the draw picture or changes the device directly calls
+// fbPicturesTouched: the next frame then copies whole.
 void fbBackChanged(Framebuffer* fb);
 void fbPicturesTouched(Framebuffer* fb);
