@@ -189,5 +189,5 @@ void fbBackChanged(Framebuffer* fb) {
 void fbPicturesTouched(Framebuffer* fb) {
     if (fb == nullptr) return;
     fb->drawKnown = false;
-    fb->damage.markAllUnshown();
+    fb->screenKnown = false;
 }
