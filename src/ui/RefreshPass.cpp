@@ -1,6 +1,7 @@
 // One frame of the refresh thread and the periodic work it drives.
 #include <cstdio>
 #include <iterator>
+#include <mutex>
 
 #include "amp/AmpState.h"
 #include "bands/Selection.h"
@@ -150,9 +151,12 @@ void RefreshStart(Works& works) {
 int32_t RefreshPass(Works& works) {
     Clock& clock = *works.sys.clock;
     const int64_t startUs = clock.monotonicUs();
-    drawFrame(works);
+    {
+        std::lock_guard frame(works.drawMut);
+        drawFrame(works);
+        fbRealizeChanged(works.fb);
+    }
     sendStatus(works);
-    fbRealizeChanged(works.fb);
     clock.sleepUs(works.refreshUsec);
     return static_cast<int32_t>((clock.monotonicUs() - startUs) / 1000);
 }
