@@ -1,10 +1,11 @@
 #include "display/Damage.h"
 
-void Damage::init(unsigned height, unsigned lineSize) {
-    rowCount_ = height;
-    rows_ = std::make_unique<Row[]>(height);
+void Damage::init(size_t memSize, unsigned lineSize) {
     lineSize_ = lineSize == 0 ? 1 : lineSize;
-    memSize_ = size_t{height} * lineSize_;
+    memSize_ = memSize;
+    // A device of less than a byte a pixel has fewer bytes than rows of whole bytes.
+    rowCount_ = (memSize + lineSize_ - 1) / lineSize_;
+    rows_ = std::make_unique<Row[]>(rowCount_);
     // At least 64 bytes a chunk, and no more chunks to a row than a row's bits.
     chunkShift_ = 6;
     while ((lineSize_ + (size_t{1} << chunkShift_) - 1) >> chunkShift_ > 64)

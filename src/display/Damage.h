@@ -18,7 +18,8 @@ class Damage {
     // One bit per chunk of a row; a row of up to 64 chunks.
     using RowBits = uint64_t;
 
-    void init(unsigned height, unsigned lineSize);
+    // A picture of memSize bytes in rows of lineSize bytes.
+    void init(size_t memSize, unsigned lineSize);
 
     // A primitive wrote bytes [begin, end) of the draw picture (offsets into it, clipped here
     // to the picture).
@@ -94,6 +95,7 @@ class Damage {
             const size_t begin = rowStart + (size_t{first} << chunkShift_);
             size_t end = rowStart + (size_t{first + length} << chunkShift_);
             if (end > rowStart + lineSize_) end = rowStart + lineSize_;
+            if (end > memSize_) end = memSize_;
             copy(begin, end - begin);
             if (first + length >= 64) break;
             bits &= ~((RowBits{1} << (first + length)) - 1);

@@ -82,7 +82,7 @@ std::unique_ptr<Framebuffer> fbInit(Works& works) {
     fb->draw = fb->drawPicture.data();
     fb->back = fb->backPicture.data();
     fb->shownPicture.resize(fb->memSize);
-    fb->damage.init(info.yres, fb->lineSize);
+    fb->damage.init(fb->memSize, fb->lineSize);
     LogPrintf(log, kLogInfo,
               "Screen Size x: %d, y: %d, Pixel Size %d Line size: %d, Mem size: %d\n", fb->width,
               fb->height, fb->pixelSize, fb->lineSize, fb->memSize);

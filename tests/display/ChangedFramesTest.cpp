@@ -167,3 +167,32 @@ TEST_F(ChangedFrames, OnlyWhatDiffersFromTheScreenIsSent) {
 }
 
 }  // namespace
+
+namespace {
+
+// On a device of half a byte a pixel the picture is shorter than its rows of whole bytes:
+// the frame steps stay inside it (the sanitizers see a byte past it) and still show it all.
+TEST(ChangedFramesOfAShortPicture, StayInsideThePicture) {
+    TempRoot root;
+    Platform platform;
+    platform.paths = Paths(root.path());
+    platform.log = std::make_unique<CapturedLog>();
+    platform.shell = std::make_unique<ScriptedShell>();
+    platform.clock = std::make_unique<VirtualClock>();
+    auto owned = std::make_unique<VirtualScreen>(800, 480, 4);
+    VirtualScreen& screen = *owned;
+    platform.screen = std::move(owned);
+    Works works(platform);
+    const auto fb = fbInit(works);
+    ASSERT_NE(fb, nullptr);
+    ASSERT_EQ(fb->memSize, 800u * 480 / 2);
+    for (uint8_t frame = 1; frame <= 3; ++frame) {  // a new background each frame
+        std::fill(fb->back, fb->back + fb->memSize, frame);
+        fbBackChanged(fb.get());
+        fbSetBackChanged(fb.get());
+        fbRealizeChanged(fb.get());
+        EXPECT_TRUE(screen.pixels() == std::vector<uint8_t>(fb->draw, fb->draw + fb->memSize));
+    }
+}
+
+}  // namespace
