@@ -64,9 +64,7 @@ const std::vector<Step>& steps() {
          [](RefreshScene& s) { openPage(s, kViewFlagStatus, "status", kScreenMain); }},
         {"status page closed", 2, [](RefreshScene& s) { EscFromStatus(s.works()); }},
         {"memory table", 2,
-         [](RefreshScene& s) {
-             openPage(s, kViewFlagMemoryTable, "statusB", kScreenTable);
-         }},
+         [](RefreshScene& s) { openPage(s, kViewFlagMemoryTable, "statusB", kScreenTable); }},
         {"memory table closed", 2,
          [](RefreshScene& s) {
              s.works().viewFlags = 0;
@@ -78,8 +76,7 @@ const std::vector<Step>& steps() {
              s.works().failMsg.set("Serial");
              s.works().failCode = fail_code::Serial;
          }},
-        {"failure handled", 3,
-         [](RefreshScene& s) { s.works().failCode = fail_code::Handled; }},
+        {"failure handled", 3, [](RefreshScene& s) { s.works().failCode = fail_code::Handled; }},
         {"view 2, the view 1 picture reloaded over it", 3,
          [](RefreshScene& s) {
              s.showView(2);
@@ -131,8 +128,8 @@ TEST(RefreshFrames, EveryShownFrameIsTheWholeFramesPixels) {
     runSteps(scene, [&](const Step& step, int n, const std::vector<uint8_t>& shown) {
         if (shown == whole[n]) return;
         ++differing;
-        ADD_FAILURE() << "pass " << n << " (" << step.what << "): "
-                      << firstDifference(shown, whole[n]);
+        ADD_FAILURE() << "pass " << n << " (" << step.what
+                      << "): " << firstDifference(shown, whole[n]);
     });
     EXPECT_EQ(differing, 0);
     // The steps really change the screen: frames of different views differ.
