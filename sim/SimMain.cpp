@@ -1,6 +1,7 @@
 // The station on a sandbox root with simulated peers, for a laptop, CI and the tests.
 //   zibyop-sim [--root DIR] [--for SECONDS] [--amp SECONDS:ACTION[=VALUE]]...
 //              [--trx SECONDS:ACTION[=VALUE]]... [--ft817 SECONDS:ACTION[=VALUE]]...
+//              [--keys SECONDS:KEY[:HOLD]]...
 //              [--panel SECONDS:ACTION[=VALUE]]...
 #include <condition_variable>
 #include <cstdio>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "platform/Platform.h"
+#include "platform/SimulatedGpio.h"
 #include "platform/StopSignal.h"
 #include "platform/ThreadName.h"
 #include "sim/PanelSaver.h"
@@ -22,6 +24,8 @@
 #include "sim/SimShell.h"
 #include "sim/amp/AmpController.h"
 #include "sim/amp/AmpScript.h"
+#include "sim/io/IoBoard.h"
+#include "sim/io/KeyScript.h"
 #include "sim/trx/Ft817.h"
 #include "sim/trx/TrxAttach.h"
 #include "sim/trx/TrxController.h"
@@ -35,6 +39,7 @@ struct Options {
     int seconds = -1;
     std::vector<AmpScriptStep> amp;
     std::vector<TrxScriptStep> trx, ft817, panel;
+    std::vector<KeyPress> keys;
 };
 
 int usage() {
@@ -45,6 +50,7 @@ int usage() {
         "  sensor2=COUNTS protect=BITS silent talk corrupt refuse=PREFIX reset\n"
         "  --trx SECONDS:ACTION[=VALUE]: freq=HZ vfo=A|B mode=CODE stop stream garbage=BYTES\n"
         "  --ft817 SECONDS:ACTION[=VALUE]: freq=HZ silent talk badnibble goodnibble\n"
+        "  --keys SECONDS:KEY[:HOLD]: panel key 1-6 down at SECONDS for HOLD s (a tap)\n"
         "  --panel SECONDS:ACTION[=VALUE]: view=1-5 status menu[=0-30] table main\n");
     return 2;
 }
@@ -71,6 +77,10 @@ bool parse(int argc, char** argv, Options& options) {
             TrxScriptStep step;
             if (!ParseFt817ScriptStep(argv[++i], step)) return false;
             options.ft817.push_back(step);
+        } else if (std::strcmp(argv[i], "--keys") == 0 && hasValue) {
+            KeyPress press;
+            if (!ParseKeyPress(argv[++i], press)) return false;
+            options.keys.push_back(press);
         } else if (std::strcmp(argv[i], "--panel") == 0 && hasValue) {
             TrxScriptStep step;
             if (!ParsePanelScriptStep(argv[++i], step)) return false;
@@ -144,6 +154,9 @@ int main(int argc, char** argv) {
     auto screen = std::make_unique<VirtualScreen>();
     const VirtualScreen& panel = *screen;
     platform.screen = std::move(screen);
+    auto gpioBlock = std::make_unique<SimulatedGpio>(platform.clock.get());
+    SimulatedGpio& gpio = *gpioBlock;  // the panel keys: setKeyDown, holdKey
+    platform.gpio = std::move(gpioBlock);
 
     AmpController amplifier(platform.log.get());
     amplifier.keepHistory(256);  // nobody reads it in a run: enough for a look in a debugger
@@ -171,6 +184,17 @@ int main(int argc, char** argv) {
         ApplyFt817ScriptStep(catPeer, step);
     });
 
+    // The I/O board measures the simulated amplifier's supply.
+    IoBoard board;
+    board.measure([&amplifier] {
+        const AmpModel model = amplifier.model();
+        IoBoard::Supply supply;
+        supply.model120 = model.model120;
+        supply.voltsAmp = model.supplyV();
+        return supply;
+    });
+    gpio.attach(board);
+    ScheduleKeyPresses(gpio, *platform.clock, options.keys);
     // Panel steps act on the station's record: they wait for start-up and end before shutdown.
     StationHandle station;
     TrxScriptRunner panelScript(options.panel, [&station](const TrxScriptStep& step) {
