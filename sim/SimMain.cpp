@@ -1,6 +1,7 @@
 // The station on a sandbox root with simulated peers, for a laptop, CI and the tests.
 //   zibyop-sim [--root DIR] [--for SECONDS] [--amp SECONDS:ACTION[=VALUE]]...
 //              [--trx SECONDS:ACTION[=VALUE]]... [--ft817 SECONDS:ACTION[=VALUE]]...
+//              [--console SECONDS:KEY]... [--usb-audio COUNT]
 //              [--keys SECONDS:KEY[:HOLD]]...
 //              [--panel SECONDS:ACTION[=VALUE]]...
 #include <condition_variable>
@@ -18,9 +19,11 @@
 #include "platform/SimulatedGpio.h"
 #include "platform/StopSignal.h"
 #include "platform/ThreadName.h"
+#include "sim/ConsoleScript.h"
 #include "sim/PanelSaver.h"
 #include "sim/PanelScript.h"
 #include "sim/Sandbox.h"
+#include "sim/SimKeyboard.h"
 #include "sim/SimShell.h"
 #include "sim/amp/AmpController.h"
 #include "sim/amp/AmpScript.h"
@@ -38,8 +41,9 @@ struct Options {
     std::string root;
     int seconds = -1;
     std::vector<AmpScriptStep> amp;
-    std::vector<TrxScriptStep> trx, ft817, panel;
+    std::vector<TrxScriptStep> trx, ft817, console, panel;
     std::vector<KeyPress> keys;
+    int usbAudio = 1;
 };
 
 int usage() {
@@ -50,6 +54,8 @@ int usage() {
         "  sensor2=COUNTS protect=BITS silent talk corrupt refuse=PREFIX reset\n"
         "  --trx SECONDS:ACTION[=VALUE]: freq=HZ vfo=A|B mode=CODE stop stream garbage=BYTES\n"
         "  --ft817 SECONDS:ACTION[=VALUE]: freq=HZ silent talk badnibble goodnibble\n"
+        "  --console SECONDS:KEY: a key of the console keyboard, F10 F11 F12 SysRq\n"
+        "  --usb-audio COUNT: the transceiver's USB audio codecs plugged in (default 1)\n"
         "  --keys SECONDS:KEY[:HOLD]: panel key 1-6 down at SECONDS for HOLD s (a tap)\n"
         "  --panel SECONDS:ACTION[=VALUE]: view=1-5 status menu[=0-30] table main\n");
     return 2;
@@ -77,6 +83,15 @@ bool parse(int argc, char** argv, Options& options) {
             TrxScriptStep step;
             if (!ParseFt817ScriptStep(argv[++i], step)) return false;
             options.ft817.push_back(step);
+        } else if (std::strcmp(argv[i], "--console") == 0 && hasValue) {
+            TrxScriptStep step;
+            if (!ParseConsoleStep(argv[++i], step)) return false;
+            options.console.push_back(step);
+        } else if (std::strcmp(argv[i], "--usb-audio") == 0 && hasValue) {
+            char* end = nullptr;
+            const long count = std::strtol(argv[++i], &end, 10);
+            if (*end != '\0' || count < 0 || count > 16) return false;
+            options.usbAudio = static_cast<int>(count);
         } else if (std::strcmp(argv[i], "--keys") == 0 && hasValue) {
             KeyPress press;
             if (!ParseKeyPress(argv[++i], press)) return false;
@@ -150,10 +165,14 @@ int main(int argc, char** argv) {
     platform.paths = Paths(root);
     platform.log = std::make_unique<SystemLog>(true);
     platform.clock = std::make_unique<SystemClock>();
-    platform.shell = std::make_unique<SimShell>(root, *platform.log, *platform.clock);
+    auto shell = std::make_unique<SimShell>(root, *platform.log, *platform.clock);
     auto screen = std::make_unique<VirtualScreen>();
     const VirtualScreen& panel = *screen;
+    shell->setScreen(&panel);
+    shell->setUsbAudioDevices(options.usbAudio);
+    platform.shell = std::move(shell);
     platform.screen = std::move(screen);
+    platform.keyboards = std::make_unique<EventKeyboards>(platform.paths, *platform.clock);
     auto gpioBlock = std::make_unique<SimulatedGpio>(platform.clock.get());
     SimulatedGpio& gpio = *gpioBlock;  // the panel keys: setKeyDown, holdKey
     platform.gpio = std::move(gpioBlock);
@@ -182,6 +201,22 @@ int main(int argc, char** argv) {
     });
     TrxScriptRunner ft817Script(options.ft817, [&catPeer](const TrxScriptStep& step) {
         ApplyFt817ScriptStep(catPeer, step);
+    });
+
+    // The service keyboard is plugged in from the start; the station finds it once its
+    // keyboard thread runs, and keys pressed before that are lost, as on the unit.
+    SimKeyboard keyboard(root);
+    if (!keyboard.plugIn()) {
+        std::fprintf(stderr, "zibyop-sim: cannot make the console keyboard\n");
+        return 1;
+    }
+    Log& log = *platform.log;
+    TrxScriptRunner consoleScript(options.console, [&keyboard, &log](const TrxScriptStep& step) {
+        if (keyboard.pressKey(step.action)) {
+            ErrPrintf(log, "sim console: %s pressed\n", step.action.c_str());
+        } else {
+            ErrPrintf(log, "sim console: %s lost, the keyboard is not open\n", step.action.c_str());
+        }
     });
 
     // The I/O board measures the simulated amplifier's supply.
