@@ -3,6 +3,7 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include <algorithm>
 #include <cstring>
 #include <mutex>
 
@@ -50,26 +51,49 @@ inline uint8_t blend(uint8_t old, uint8_t component, unsigned a) {
     return static_cast<uint8_t>(old * (255 - a) / 255 + component * a / 255);
 }
 
+// a / b rounded down, for b > 0.
+inline long floorDivide(long a, long b) {
+    return a / b - (a % b != 0 && a < 0 ? 1 : 0);
+}
+
+// Blending at coverage 0 leaves the colour as it was and at 255 gives the text's colour, so
+// those two (most of a glyph's box) skip the arithmetic; byte 3 becomes 0 either way. Only the
+// pixels whose four bytes lie inside the picture are written; on a row they form one run.
 void blitGlyph(const Glyph& glyph, FT_Vector pen, uint8_t red, uint8_t green, uint8_t blue,
                Framebuffer& fb) {
     const int rows = glyph.rows;
     const int pitch = glyph.pitch;
+    if (pitch <= 0) return;
     const long baseRow = (pen.y + glyph.height - glyph.bearingY) / 64;
     const long baseColumn = pen.x / 64;
+    const long pixelSize = fb.pixelSize;
+    const long lineSize = fb.lineSize;
+    const long lastOffset = long{fb.memSize} - 4;
+    uint8_t* const draw = fb.draw;
+    const uint8_t full[4] = {blue, green, red, 0};
     for (int i = 0; i < rows; ++i) {
         const unsigned char* source =
             glyph.coverage.data() + static_cast<long>(rows - 1 - i) * pitch;
-        const long row = baseRow - i;
-        for (int j = 0; j < pitch; ++j) {
+        const long rowStart = (baseRow - i) * lineSize + baseColumn * pixelSize;
+        if (lastOffset - rowStart < 0) continue;
+        const long first = rowStart < 0 ? std::max(0L, -floorDivide(rowStart, pixelSize)) : 0;
+        const long end = std::min(long{pitch}, (lastOffset - rowStart) / pixelSize + 1);
+        if (end <= first) continue;
+        uint8_t* pixel = draw + rowStart + first * pixelSize;
+        for (long j = first; j < end; ++j, pixel += pixelSize) {
             const unsigned a = source[j];
-            const long offset = row * fb.lineSize + (baseColumn + j) * long{fb.pixelSize};
-            if (offset < 0 || offset + 3 >= long{fb.memSize}) continue;
-            uint8_t* pixel = fb.draw + offset;
-            pixel[0] = blend(pixel[0], blue, a);
-            pixel[1] = blend(pixel[1], green, a);
-            pixel[2] = blend(pixel[2], red, a);
-            pixel[3] = 0;
+            if (a == 0) {
+                pixel[3] = 0;
+            } else if (a == 255) {
+                std::memcpy(pixel, full, 4);
+            } else {
+                pixel[0] = blend(pixel[0], blue, a);
+                pixel[1] = blend(pixel[1], green, a);
+                pixel[2] = blend(pixel[2], red, a);
+                pixel[3] = 0;
+            }
         }
+        fb.damage.markDrawn(rowStart + first * pixelSize, rowStart + (end - 1) * pixelSize + 4);
     }
 }
 
