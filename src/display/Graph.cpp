@@ -43,7 +43,7 @@ void DrawHorizontalLine(int xStart, int y, int xEnd, uint8_t red, uint8_t green,
     if (fb == nullptr || !pixelBytes(*fb, red, green, blue, px)) return;
     uint8_t* picture = toBack != 0 ? fb->back : fb->draw;
     for (int x = xStart; x < xEnd; ++x) {
-        const long offset = long{y} * fb->lineSize + long{x} * fb->pixelSize;
+        const int64_t offset = int64_t{y} * fb->lineSize + int64_t{x} * fb->pixelSize;
         // A caller's slip must not write outside the picture.
         if (offset < 0 || offset + fb->pixelSize > fb->memSize) continue;
         put(picture + offset, px);
@@ -56,7 +56,7 @@ void DrawLine(int x0, int y0, int x1, int y1, uint8_t red, uint8_t green, uint8_
     PixelBytes px;
     if (fb == nullptr || !pixelBytes(*fb, red, green, blue, px)) return;
     uint8_t* picture = toBack != 0 ? fb->back : fb->draw;
-    const long limit = long{fb->memSize} - fb->pixelSize;
+    const int64_t limit = int64_t{fb->memSize} - fb->pixelSize;
 
     const int dx = std::abs(x1 - x0), sx = x1 > x0 ? 1 : -1;
     const int dy = std::abs(y1 - y0), sy = y1 > y0 ? 1 : -1;
@@ -64,7 +64,7 @@ void DrawLine(int x0, int y0, int x1, int y1, uint8_t red, uint8_t green, uint8_
     if (dy <= dx) {
         int err = 2 * dy - dx;
         for (int n = 0; n <= dx; ++n) {
-            const long offset = long{y} * fb->lineSize + long{x} * fb->pixelSize;
+            const int64_t offset = int64_t{y} * fb->lineSize + int64_t{x} * fb->pixelSize;
             if (offset >= 0 && offset < limit) put(picture + offset, px);
             while (err >= 0) {
                 y += sy;
@@ -76,7 +76,7 @@ void DrawLine(int x0, int y0, int x1, int y1, uint8_t red, uint8_t green, uint8_
     } else {
         int err = 2 * dx - dy;
         for (int n = 0; n <= dy; ++n) {
-            const long offset = long{y} * fb->lineSize + long{x} * fb->pixelSize;
+            const int64_t offset = int64_t{y} * fb->lineSize + int64_t{x} * fb->pixelSize;
             if (offset > 0 && offset < limit) put(picture + offset, px);
             while (err >= 0) {
                 x += sx;

@@ -54,16 +54,16 @@ void blitGlyph(const Glyph& glyph, FT_Vector pen, uint8_t red, uint8_t green, ui
                Framebuffer& fb) {
     const int rows = glyph.rows;
     const int pitch = glyph.pitch;
-    const long baseRow = (pen.y + glyph.height - glyph.bearingY) / 64;
-    const long baseColumn = pen.x / 64;
+    const int64_t baseRow = (pen.y + glyph.height - glyph.bearingY) / 64;
+    const int64_t baseColumn = pen.x / 64;
     for (int i = 0; i < rows; ++i) {
         const unsigned char* source =
             glyph.coverage.data() + static_cast<long>(rows - 1 - i) * pitch;
-        const long row = baseRow - i;
+        const int64_t row = baseRow - i;
         for (int j = 0; j < pitch; ++j) {
             const unsigned a = source[j];
-            const long offset = row * fb.lineSize + (baseColumn + j) * long{fb.pixelSize};
-            if (offset < 0 || offset + 3 >= long{fb.memSize}) continue;
+            const int64_t offset = row * fb.lineSize + (baseColumn + j) * int64_t{fb.pixelSize};
+            if (offset < 0 || offset + 3 >= int64_t{fb.memSize}) continue;
             uint8_t* pixel = fb.draw + offset;
             pixel[0] = blend(pixel[0], blue, a);
             pixel[1] = blend(pixel[1], green, a);
