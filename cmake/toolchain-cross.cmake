@@ -18,8 +18,10 @@ set(ENV{PKG_CONFIG_LIBDIR} /usr/lib/${ZIB_TARGET_TRIPLET}/pkgconfig:/usr/share/p
 set(ENV{PKG_CONFIG_PATH} "")
 
 # The tests run under qemu-user, called by name: binfmt_misc is not mounted on every machine.
-# The target's libraries are found under its multi-arch sysroot.
+# They load the target's multi-arch libraries (/lib/TRIPLET, as on the board), not the cross
+# toolchain's copy under /usr/TRIPLET: that C library can be older than the multi-arch one,
+# and its loader then crashes the first thread a program starts.
 find_program(ZIB_QEMU_USER NAMES ${ZIB_QEMU_USER_NAME}-static ${ZIB_QEMU_USER_NAME})
 if(ZIB_QEMU_USER)
-  set(CMAKE_CROSSCOMPILING_EMULATOR ${ZIB_QEMU_USER} -L /usr/${ZIB_TARGET_TRIPLET})
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${ZIB_QEMU_USER} -L /)
 endif()
