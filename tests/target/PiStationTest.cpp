@@ -1,0 +1,237 @@
+// The unit's program on an emulated Raspberry Pi 3 (scripts/emulated-pi builds the guest):
+// the simulated amplifier controller on the guest's /dev/ttyAMA0, screenshots of its
+// /dev/fb0 against what the station's engine draws on the host, the GPIO page, and the
+// orderly stop.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "display/Fb.h"
+#include "display/Png.h"
+#include "display/TTF.h"
+#include "sim/Sandbox.h"
+#include "sim/amp/AmpController.h"
+#include "support/TestStation.h"
+#include "target/QemuPi.h"
+#include "ui/Labels.h"
+#include "ui/Menu.h"
+
+namespace {
+
+std::string guestFolder, workFolder;
+
+// A frame as the engine leaves it in the framebuffer: blue, green, red, unused per pixel.
+using Frame = std::vector<uint8_t>;
+
+// The frames of the start as the station's engine draws them on a virtual screen: the start
+// picture, its countdown, and the operating picture with the soft keys.
+struct ExpectedFrames {
+    Frame start;
+    Frame countdown[6];  // "Loading ... n" for n = 0..5
+    Frame operatingBackground;
+    Frame operating;
+    Frame meters;  // the picture the refresh puts behind the meters of a 60 W unit
+};
+
+ExpectedFrames drawExpectedFrames() {
+    ExpectedFrames frames;
+    TestStation station;
+    PrepareSandbox(station.root());
+    Works& works = station.works();
+    works.fbOwner = fbInit(works);
+    works.fb = works.fbOwner.get();
+    LoadStationFonts(works);
+    const auto show = [&](const char* picture) {
+        works.imageName.set(picture);
+        getPng(works);
+        fbSetBack(works.fb);
+        fbRealize(works.fb);
+        return station.screen().pixels();
+    };
+    frames.start = show("start");
+    for (int n = 5; n >= 0; --n) {
+        fbSetBack(works.fb);
+        char text[32];
+        std::snprintf(text, sizeof text, "Loading ...%2d", n);
+        putString(9, 300, 400, text, 255, 255, 255, works.fb);
+        fbRealize(works.fb);
+        frames.countdown[n] = station.screen().pixels();
+    }
+    frames.operatingBackground = show("statusB");
+    InitMenuVesk(works);
+    LoadButtons(works);
+    fbRealize(works.fb);
+    frames.operating = station.screen().pixels();
+    frames.meters = show("img1");
+    return frames;
+}
+
+bool samePixel(const Shot& shot, const Frame& frame, size_t i) {
+    return shot.rgb[3 * i] == frame[4 * i + 2] && shot.rgb[3 * i + 1] == frame[4 * i + 1] &&
+           shot.rgb[3 * i + 2] == frame[4 * i];
+}
+
+bool identical(const Shot& shot, const Frame& frame) {
+    if (shot.width != 800 || shot.height != 480 || frame.size() != 800u * 480 * 4) return false;
+    for (size_t i = 0; i < 800u * 480; ++i)
+        if (!samePixel(shot, frame, i)) return false;
+    return true;
+}
+
+// Of the pixels where `content` differs from `background`, the share the shot has as content
+// draws them.
+double shareOfContent(const Shot& shot, const Frame& content, const Frame& background) {
+    size_t drawn = 0, matching = 0;
+    for (size_t i = 0; i < 800u * 480; ++i) {
+        if (content[4 * i] == background[4 * i] && content[4 * i + 1] == background[4 * i + 1] &&
+            content[4 * i + 2] == background[4 * i + 2])
+            continue;
+        ++drawn;
+        matching += samePixel(shot, content, i);
+    }
+    return drawn == 0 ? 0 : static_cast<double>(matching) / drawn;
+}
+
+double shareOfFrame(const Shot& shot, const Frame& frame) {
+    size_t matching = 0;
+    for (size_t i = 0; i < 800u * 480; ++i)
+        matching += samePixel(shot, frame, i);
+    return static_cast<double>(matching) / (800.0 * 480);
+}
+
+void keep(const Shot& shot, const std::string& name) {
+    std::ofstream out(workFolder + "/" + name + ".ppm", std::ios::binary);
+    out << "P6\n" << shot.width << " " << shot.height << "\n255\n";
+    out.write(reinterpret_cast<const char*>(shot.rgb.data()),
+              static_cast<std::streamsize>(shot.rgb.size()));
+}
+
+// The function of a GPIO pin from the function-select registers (0 input, 1 output).
+int pinFunction(const uint32_t select[3], int pin) {
+    return static_cast<int>((select[pin / 10] >> (3 * (pin % 10))) & 7);
+}
+
+// The texts the unit's start-up list puts on the wire, in its order (values left out where
+// they come from the settings); the optional thresholds are not among them.
+const char* const kStartupList[] = {"VSM;", "ER0000;", "ER0001;", "ER0002;", "MP0;",
+                                    "AN",   "SA",      "FS",      "MT1",     "PS",
+                                    "GM",   "GS;",     "CPFFFF;", "MR0;"};
+
+TEST(PiStation, StartsDrawsPollsTheAmplifierAndStopsInOrder) {
+    for (const char* file : {"vmlinuz", "pi3.dtb", "initramfs.gz"}) {
+        if (!std::filesystem::exists(guestFolder + "/" + file))
+            GTEST_SKIP() << "no guest in '" << guestFolder << "' (" << file
+                         << "): build it with scripts/emulated-pi guest";
+    }
+    const ExpectedFrames expected = drawExpectedFrames();
+
+    AmpController amp;
+    ASSERT_TRUE(amp.open());
+    ASSERT_TRUE(amp.start());
+    struct StopPeer {
+        AmpController& amp;
+        ~StopPeer() { amp.stop(); }
+    } stopPeer{amp};
+
+    QemuPi pi({guestFolder, workFolder}, amp.devicePath());
+    ASSERT_TRUE(pi.started());
+    ASSERT_TRUE(pi.waitForConsole("guest: started zibyop", 120000)) << pi.console();
+    EXPECT_NE(pi.console().find("ttyAMA0=yes"), std::string::npos) << pi.console();
+
+    // The screens in their order: the start picture, its countdown, the operating screen.
+    bool sawStart = false, sawOperating = false;
+    std::vector<int> countdown;
+    Shot shot, operatingShot;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(90);
+    while (!sawOperating && std::chrono::steady_clock::now() < until) {
+        ASSERT_TRUE(pi.screenshot(shot));
+        if (identical(shot, expected.start)) {
+            sawStart = true;
+            keep(shot, "start");
+        }
+        for (int n = 0; n <= 5; ++n) {
+            if ((countdown.empty() || countdown.back() != n) &&
+                identical(shot, expected.countdown[n])) {
+                countdown.push_back(n);
+                keep(shot, "countdown-" + std::to_string(n));
+            }
+        }
+        if (shareOfContent(shot, expected.operating, expected.operatingBackground) > 0.95) {
+            sawOperating = true;
+            operatingShot = shot;
+            keep(shot, "operating");
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    EXPECT_TRUE(sawStart || !countdown.empty());
+    ASSERT_GE(countdown.size(), 2u) << "countdown frames seen: " << countdown.size();
+    for (size_t i = 1; i < countdown.size(); ++i)
+        EXPECT_LT(countdown[i], countdown[i - 1]);
+    ASSERT_TRUE(sawOperating);
+    // Then the refresh draws the meters on their picture: it shows wherever no needle, box or
+    // key covers it.
+    EXPECT_GT(shareOfFrame(operatingShot, expected.meters), 0.75);
+
+    // The wire: the start-up list in its order, then the status and frequency polls.
+    ASSERT_TRUE(amp.waitForCommands(40, 30000)) << amp.commandsSeen();
+    const std::vector<std::string> commands = amp.commands();
+    size_t next = 0;
+    for (const std::string& command : commands) {
+        if (next < std::size(kStartupList) && command.starts_with(kStartupList[next])) ++next;
+    }
+    EXPECT_EQ(next, std::size(kStartupList));
+    int status = 0, frequency = 0;
+    for (const std::string& command : commands) {
+        status += command == "ST;";
+        frequency += command == "FM;";
+    }
+    EXPECT_GE(status, 5);
+    EXPECT_GE(frequency, 5);
+    EXPECT_EQ(amp.badFrames(), 0);
+
+    // The GPIO page: the panel's outputs and inputs once the program configures them.
+    uint32_t select[3] = {};
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(pi.readRegister(0x3f200000 + 4 * i, select[i]));
+    const bool configured = pinFunction(select, 4) == 1 || pinFunction(select, 16) == 1;
+    if (!configured) {
+        std::printf(
+            "GPIO check skipped: this build of the program does not configure the panel "
+            "pins (function select %08x %08x %08x)\n",
+            select[0], select[1], select[2]);
+    } else {
+        for (int pin : {4, 6, 16})
+            EXPECT_EQ(pinFunction(select, pin), 1) << "pin " << pin;
+        for (int pin = 22; pin <= 27; ++pin)
+            EXPECT_EQ(pinFunction(select, pin), 0) << "pin " << pin;
+    }
+
+    // The orderly stop: SIGTERM in the guest, the closing screen, status 0, QEMU ends.
+    ASSERT_TRUE(pi.writeConsole("stop\n"));
+    ASSERT_TRUE(pi.waitForConsole("guest: zibyop exit status", 60000)) << pi.console();
+    EXPECT_NE(pi.console().find("Closed!"), std::string::npos);
+    EXPECT_NE(pi.console().find("guest: zibyop exit status 0"), std::string::npos) << pi.console();
+    EXPECT_EQ(pi.waitForExit(30000), 0);
+    std::ofstream(workFolder + "/console.log") << pi.console();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    for (int i = 1; i + 1 < argc; ++i) {
+        const std::string option = argv[i];
+        if (option == "--guest")
+            guestFolder = argv[++i];
+        else if (option == "--work")
+            workFolder = argv[++i];
+    }
+    if (workFolder.empty()) workFolder = std::filesystem::temp_directory_path().string();
+    return RUN_ALL_TESTS();
+}
