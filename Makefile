@@ -57,7 +57,7 @@ cross-test: cross
 	cd $(CROSS_BUILD) && ctest --output-on-failure -j $(JOBS)
 
 target-test:
-	scripts/emulated-pi test
+	JOBS=$(JOBS) scripts/emulated-pi test
 
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')
