@@ -147,7 +147,7 @@ TEST(PiStation, StartsDrawsPollsTheAmplifierAndStopsInOrder) {
     // The screens in their order: the start picture, its countdown, the operating screen.
     bool sawStart = false, sawOperating = false;
     std::vector<int> countdown;
-    Shot shot, operatingShot;
+    Shot shot;
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(90);
     while (!sawOperating && std::chrono::steady_clock::now() < until) {
         ASSERT_TRUE(pi.screenshot(shot));
@@ -162,9 +162,11 @@ TEST(PiStation, StartsDrawsPollsTheAmplifierAndStopsInOrder) {
                 keep(shot, "countdown-" + std::to_string(n));
             }
         }
-        if (shareOfContent(shot, expected.operating, expected.operatingBackground) > 0.95) {
+        // The operating screen: the soft keys as the engine draws them, and once the refresh
+        // runs, the meters on their picture wherever no needle, box or key covers it.
+        if (shareOfContent(shot, expected.operating, expected.operatingBackground) > 0.95 &&
+            shareOfFrame(shot, expected.meters) > 0.75) {
             sawOperating = true;
-            operatingShot = shot;
             keep(shot, "operating");
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
@@ -174,9 +176,6 @@ TEST(PiStation, StartsDrawsPollsTheAmplifierAndStopsInOrder) {
     for (size_t i = 1; i < countdown.size(); ++i)
         EXPECT_LT(countdown[i], countdown[i - 1]);
     ASSERT_TRUE(sawOperating);
-    // Then the refresh draws the meters on their picture: it shows wherever no needle, box or
-    // key covers it.
-    EXPECT_GT(shareOfFrame(operatingShot, expected.meters), 0.75);
 
     // The wire: the start-up list in its order, then the status and frequency polls.
     ASSERT_TRUE(amp.waitForCommands(40, 30000)) << amp.commandsSeen();
