@@ -1,7 +1,7 @@
 // The unit's program on an emulated Raspberry Pi 3 (scripts/emulated-pi builds the guest):
 // the simulated amplifier controller on the guest's /dev/ttyAMA0, screenshots of its
-// /dev/fb0 against what the station's engine draws on the host, the GPIO page, and the
-// orderly stop.
+// /dev/fb0 against what the station's engine draws on the host, the GPIO page with a key
+// pressed from the host, and the orderly stop.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -84,11 +84,14 @@ bool identical(const Shot& shot, const Frame& frame) {
     return true;
 }
 
-// Of the pixels where `content` differs from `background`, the share the shot has as content
-// draws them.
-double shareOfContent(const Shot& shot, const Frame& content, const Frame& background) {
+// The soft-key bar, the bottom rows of the panel.
+constexpr size_t kKeyBarFirstRow = 420;
+
+// Of the soft-key bar's pixels where `content` differs from `background`, the share the shot
+// has as content draws them. The boxes above it show readings, which differ from run to run.
+double shareOfKeys(const Shot& shot, const Frame& content, const Frame& background) {
     size_t drawn = 0, matching = 0;
-    for (size_t i = 0; i < 800u * 480; ++i) {
+    for (size_t i = kKeyBarFirstRow * 800; i < 800u * 480; ++i) {
         if (content[4 * i] == background[4 * i] && content[4 * i + 1] == background[4 * i + 1] &&
             content[4 * i + 2] == background[4 * i + 2])
             continue;
@@ -112,9 +115,37 @@ void keep(const Shot& shot, const std::string& name) {
               static_cast<std::streamsize>(shot.rgb.size()));
 }
 
+void keep(const Frame& frame, const std::string& name) {
+    Shot shot{800, 480, std::vector<uint8_t>(800u * 480 * 3)};
+    for (size_t i = 0; i < 800u * 480; ++i) {
+        shot.rgb[3 * i] = frame[4 * i + 2];
+        shot.rgb[3 * i + 1] = frame[4 * i + 1];
+        shot.rgb[3 * i + 2] = frame[4 * i];
+    }
+    keep(shot, name);
+}
+
+// The rest of the console line that starts with `prefix` (the tty ends its lines with CR LF).
+std::string consoleValue(const std::string& console, const std::string& prefix) {
+    const size_t at = console.find(prefix);
+    if (at == std::string::npos) return "(no line " + prefix + ")";
+    std::string value = console.substr(at + prefix.size());
+    value = value.substr(0, value.find_first_of("\r\n"));
+    return value;
+}
+
 // The function of a GPIO pin from the function-select registers (0 input, 1 output).
 int pinFunction(const uint32_t select[3], int pin) {
     return static_cast<int>((select[pin / 10] >> (3 * (pin % 10))) & 7);
+}
+
+// The GPIO block of the board's bus, and the panel keys 1-6 on GPIO 22-27 (low = pressed).
+constexpr uint64_t kGpioBase = 0x3f200000;
+constexpr uint64_t kGpioSet0 = kGpioBase + 0x1c;
+constexpr uint64_t kGpioClear0 = kGpioBase + 0x28;
+constexpr uint32_t kKeyPins = 0x3fu << 22;
+constexpr uint32_t keyPin(int key) {
+    return 1u << (21 + key);
 }
 
 // The texts the unit's start-up list puts on the wire, in its order (values left out where
@@ -141,6 +172,9 @@ TEST(PiStation, StartsDrawsPollsTheAmplifierAndStopsInOrder) {
 
     QemuPi pi({guestFolder, workFolder}, amp.devicePath());
     ASSERT_TRUE(pi.started());
+    // QEMU models no pull-ups: the keys would read pressed (low) from the start. The panel's
+    // pull-ups hold them high on the board; here the host does.
+    ASSERT_TRUE(pi.writeRegister(kGpioSet0, kKeyPins));
     ASSERT_TRUE(pi.waitForConsole("guest: started zibyop", 120000)) << pi.console();
     EXPECT_NE(pi.console().find("ttyAMA0=yes"), std::string::npos) << pi.console();
 
@@ -164,18 +198,24 @@ TEST(PiStation, StartsDrawsPollsTheAmplifierAndStopsInOrder) {
         }
         // The operating screen: the soft keys as the engine draws them, and once the refresh
         // runs, the meters on their picture wherever no needle, box or key covers it.
-        if (shareOfContent(shot, expected.operating, expected.operatingBackground) > 0.95 &&
+        if (shareOfKeys(shot, expected.operating, expected.operatingBackground) > 0.95 &&
             shareOfFrame(shot, expected.meters) > 0.75) {
             sawOperating = true;
             keep(shot, "operating");
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
     }
+    if (!sawOperating) {
+        keep(shot, "last");
+        keep(expected.operating, "expected-operating");
+    }
     EXPECT_TRUE(sawStart || !countdown.empty());
     ASSERT_GE(countdown.size(), 2u) << "countdown frames seen: " << countdown.size();
     for (size_t i = 1; i < countdown.size(); ++i)
         EXPECT_LT(countdown[i], countdown[i - 1]);
-    ASSERT_TRUE(sawOperating);
+    ASSERT_TRUE(sawOperating) << "soft keys "
+                              << shareOfKeys(shot, expected.operating, expected.operatingBackground)
+                              << ", meters " << shareOfFrame(shot, expected.meters);
 
     // The wire: the start-up list in its order, then the status and frequency polls.
     ASSERT_TRUE(amp.waitForCommands(40, 30000)) << amp.commandsSeen();
@@ -194,29 +234,39 @@ TEST(PiStation, StartsDrawsPollsTheAmplifierAndStopsInOrder) {
     EXPECT_GE(frequency, 5);
     EXPECT_EQ(amp.badFrames(), 0);
 
-    // The GPIO page: the panel's outputs and inputs once the program configures them.
+    // The GPIO page as the button thread configured it: the I/O board lines and the poll mark
+    // outputs, the keys inputs.
     uint32_t select[3] = {};
     for (int i = 0; i < 3; ++i)
-        ASSERT_TRUE(pi.readRegister(0x3f200000 + 4 * i, select[i]));
-    const bool configured = pinFunction(select, 4) == 1 || pinFunction(select, 16) == 1;
-    if (!configured) {
-        std::printf(
-            "GPIO check skipped: this build of the program does not configure the panel "
-            "pins (function select %08x %08x %08x)\n",
-            select[0], select[1], select[2]);
-    } else {
-        for (int pin : {4, 6, 16})
-            EXPECT_EQ(pinFunction(select, pin), 1) << "pin " << pin;
-        for (int pin = 22; pin <= 27; ++pin)
-            EXPECT_EQ(pinFunction(select, pin), 0) << "pin " << pin;
+        ASSERT_TRUE(pi.readRegister(kGpioBase + 4 * i, select[i]));
+    for (int pin : {4, 6, 16})
+        EXPECT_EQ(pinFunction(select, pin), 1) << "pin " << pin;
+    for (int pin = 22; pin <= 27; ++pin)
+        EXPECT_EQ(pinFunction(select, pin), 0) << "pin " << pin;
+
+    // A short press of key 5 opens the menu: the soft keys are no longer the main screen's.
+    ASSERT_TRUE(pi.writeRegister(kGpioClear0, keyPin(5)));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_TRUE(pi.writeRegister(kGpioSet0, keyPin(5)));
+    bool answered = false;
+    double keysLeft = 1;  // share of the main screen's soft-key pixels still shown
+    const auto pressed = std::chrono::steady_clock::now();
+    while (!answered && std::chrono::steady_clock::now() < pressed + std::chrono::seconds(30)) {
+        ASSERT_TRUE(pi.screenshot(shot));
+        keysLeft = shareOfKeys(shot, expected.operating, expected.operatingBackground);
+        answered = keysLeft < 0.9;
+        if (!answered) std::this_thread::sleep_for(std::chrono::milliseconds(200));
     }
+    EXPECT_TRUE(answered) << "the screen did not answer key 5: " << keysLeft
+                          << " of the main soft keys still shown";
+    keep(shot, answered ? "menu" : "after-key");
 
     // The orderly stop: SIGTERM in the guest, the closing screen, status 0, QEMU ends.
     ASSERT_TRUE(pi.writeConsole("stop\n"));
     ASSERT_TRUE(pi.waitForConsole("guest: zibyop exit status", 60000)) << pi.console();
+    EXPECT_EQ(pi.waitForExit(30000), 0);  // which reads the rest of the console too
     EXPECT_NE(pi.console().find("Closed!"), std::string::npos);
-    EXPECT_NE(pi.console().find("guest: zibyop exit status 0"), std::string::npos) << pi.console();
-    EXPECT_EQ(pi.waitForExit(30000), 0);
+    EXPECT_EQ(consoleValue(pi.console(), "guest: zibyop exit status "), "0") << pi.console();
     std::ofstream(workFolder + "/console.log") << pi.console();
 }
 

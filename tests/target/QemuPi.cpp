@@ -191,16 +191,27 @@ bool QemuPi::screenshot(Shot& shot) {
     return read;
 }
 
+bool QemuPi::qtest(const std::string& command, std::string& reply) {
+    if (!qtest_.valid() || !writeAll(qtest_.get(), command + "\n")) return false;
+    return readUntil(qtest_.get(), qtestBuffer_, "OK", reply, 5000);
+}
+
 bool QemuPi::readRegister(uint64_t address, uint32_t& value) {
     std::ostringstream command;
-    command << "readl 0x" << std::hex << address << "\n";
-    if (!qtest_.valid() || !writeAll(qtest_.get(), command.str())) return false;
-    std::string buffer, line;
-    if (!readUntil(qtest_.get(), buffer, "OK", line, 5000)) return false;
+    command << "readl 0x" << std::hex << address;
+    std::string line;
+    if (!qtest(command.str(), line)) return false;
     const size_t at = line.find("0x");
     if (at == std::string::npos) return false;
     value = static_cast<uint32_t>(std::stoul(line.substr(at), nullptr, 16));
     return true;
+}
+
+bool QemuPi::writeRegister(uint64_t address, uint32_t value) {
+    std::ostringstream command;
+    command << "writel 0x" << std::hex << address << " 0x" << value;
+    std::string line;
+    return qtest(command.str(), line);
 }
 
 int QemuPi::waitForExit(int timeoutMs) {

@@ -40,6 +40,8 @@ class QemuPi {
     bool screenshot(Shot& shot);
     // A 32-bit read of guest physical memory through the test socket.
     bool readRegister(uint64_t address, uint32_t& value);
+    // A 32-bit write, as a device on the bus would make it (GPIO set and clear registers).
+    bool writeRegister(uint64_t address, uint32_t value);
     // Waits (bounded) for QEMU to end; its exit status, or -1 when it did not end.
     int waitForExit(int timeoutMs);
 
@@ -48,6 +50,7 @@ class QemuPi {
     bool qmp(const std::string& command, std::string& reply);
     bool connectQmp();
     bool connectQtest();
+    bool qtest(const std::string& command, std::string& reply);
 
     Files files_;
     pid_t pid_ = -1;
@@ -55,6 +58,6 @@ class QemuPi {
     UniqueFd consoleIn_, consoleOut_;
     UniqueFd qmp_, qtest_;
     std::string console_;
-    std::string qmpBuffer_;
+    std::string qmpBuffer_, qtestBuffer_;
     int shots_ = 0;
 };
