@@ -17,11 +17,13 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE BOTH)
 set(ENV{PKG_CONFIG_LIBDIR} /usr/lib/${ZIB_TARGET_TRIPLET}/pkgconfig:/usr/share/pkgconfig)
 set(ENV{PKG_CONFIG_PATH} "")
 
-# The tests run under qemu-user, called by name: binfmt_misc is not mounted on every machine.
+# The tests run under qemu-user, called by name: binfmt_misc is not mounted on every machine,
+# so a program under it cannot exec another program of its architecture either.
 # They load the target's multi-arch libraries (/lib/TRIPLET, as on the board), not the cross
 # toolchain's copy under /usr/TRIPLET: that C library can be older than the multi-arch one,
 # and its loader then crashes the first thread a program starts.
+# ZIB_QEMU_USER tells a test that needs such an exec (a "threadsafe" death test) to skip.
 find_program(ZIB_QEMU_USER NAMES ${ZIB_QEMU_USER_NAME}-static ${ZIB_QEMU_USER_NAME})
 if(ZIB_QEMU_USER)
-  set(CMAKE_CROSSCOMPILING_EMULATOR ${ZIB_QEMU_USER} -L /)
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${ZIB_QEMU_USER} -L / -E ZIB_QEMU_USER=1)
 endif()
