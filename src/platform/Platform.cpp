@@ -7,5 +7,6 @@ Platform MakeProductionPlatform() {
     platform.clock = std::make_unique<SystemClock>();
     platform.screen = std::make_unique<FramebufferScreen>();
     platform.usb = std::make_unique<LibusbBus>();
+    platform.usbSessions = std::make_unique<LibusbSessions>();
     return platform;
 }
