@@ -52,8 +52,10 @@ struct ZibModule {
 ZibModule zib;
 Spectrum spectrum;  // the tables live as long as the process
 
+// The stream ends with the process too: the shutdown joins it while EnableFFT is still '1'.
 bool streamWanted(Works& works) {
-    return works.setup->is(p::EnableFFT, '1') && zib.err_counter < kErrorLimit;
+    return works.running != 0 && works.setup->is(p::EnableFFT, '1') &&
+           zib.err_counter < kErrorLimit;
 }
 
 int vendorIn(uint8_t request, uint16_t value, uint16_t index, uint8_t* data, uint16_t length) {
