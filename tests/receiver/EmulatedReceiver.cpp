@@ -386,7 +386,6 @@ void EmulatedReceiver::finish(Urb& urb, Delivery delivery) {
             break;
         case Delivery::kNoDevice:
             urb.status = -ENODEV;
-            gone_ = true;
             break;
         case Delivery::kError:
         case Delivery::kHold:
@@ -406,6 +405,8 @@ void EmulatedReceiver::reap(UMockdevIoctlClient* client, UMockdevIoctlData* arg)
     }
     Urb urb = ready_.front();
     ready_.pop_front();
+    // The device is gone once its first transfer said so: from then on nothing is accepted.
+    if (urb.status == -ENODEV) gone_ = true;
     as<usbdevfs_urb>(urb.urb).status = urb.status;
     as<usbdevfs_urb>(urb.urb).actual_length = urb.actual;
     GError* error = nullptr;
