@@ -58,6 +58,8 @@ bool Spectrum::allocate(Log& log) {
            make(fftoutdec_, n, log, "error allocating fftoutdec buffer") &&
            make(co_, n / 2, log, "error allocating co buffer") &&
            make(si_, n / 2, log, "error allocating si buffer") &&
+           make(stageCo_, n, log, "error allocating co buffer") &&
+           make(stageSi_, n, log, "error allocating si buffer") &&
            make(coeff_, n, log, "error allocating coeff buffer");
 }
 
@@ -79,6 +81,11 @@ void Spectrum::prepare(char enable1600) {
         co_[k] = co_[k - 1] * c - si_[k - 1] * s;
         si_[k] = co_[k - 1] * s + si_[k - 1] * c;
     }
+    for (int span = n / 2, groups = 1, at = 0; span >= 1; at += span, span /= 2, groups *= 2)
+        for (int k = 0; k < span; ++k) {
+            stageCo_[at + k] = co_[k * groups];
+            stageSi_[at + k] = si_[k * groups];
+        }
     // The bit reversal's exchanges, found once per size.
     const int bits = log2Of(n);
     swapCount_ = 0;
@@ -99,19 +106,23 @@ void Spectrum::load(const float* x) {
 }
 
 void Spectrum::transform() {
-    double* re = fftr_.get();
-    double* im = ffti_.get();
-    const double* co = co_.get();
-    const double* si = si_.get();
-    for (int span = points_ / 2, groups = 1; span >= 1; span /= 2, groups *= 2) {
+    double* __restrict re = fftr_.get();
+    double* __restrict im = ffti_.get();
+    int at = 0;
+    for (int span = points_ / 2, groups = 1; span >= 1; at += span, span /= 2, groups *= 2) {
+        const double* __restrict co = stageCo_.get() + at;
+        const double* __restrict si = stageSi_.get() + at;
         for (int base = 0; base < points_; base += 2 * span) {
-            for (int k = 0, t = 0; k < span; ++k, t += groups) {
-                const int a = base + k, b = a + span;
-                const double dr = re[a] - re[b], di = im[a] - im[b];
-                re[a] = re[a] + re[b];
-                im[a] = im[a] + im[b];
-                re[b] = dr * co[t] - di * si[t];
-                im[b] = dr * si[t] + di * co[t];
+            double* __restrict ra = re + base;
+            double* __restrict ia = im + base;
+            double* __restrict rb = ra + span;
+            double* __restrict ib = ia + span;
+            for (int k = 0; k < span; ++k) {
+                const double dr = ra[k] - rb[k], di = ia[k] - ib[k];
+                ra[k] = ra[k] + rb[k];
+                ia[k] = ia[k] + ib[k];
+                rb[k] = dr * co[k] - di * si[k];
+                ib[k] = dr * si[k] + di * co[k];
             }
         }
     }

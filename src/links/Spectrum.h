@@ -41,6 +41,9 @@ class Spectrum {
     int decimate();
 
     std::unique_ptr<double[]> fftr_, ffti_, coeff_, co_, si_;
+    // The same twiddles laid out stage by stage (co[t], si[t] for t = 0, groups, 2·groups …),
+    // so that each stage reads them in order.
+    std::unique_ptr<double[]> stageCo_, stageSi_;
     std::unique_ptr<uint8_t[]> fftout_, fftoutdec_;
     uint16_t swaps_[kMaxPoints] = {};  // index pairs exchanged by the bit reversal
     int swapCount_ = 0;
