@@ -179,5 +179,5 @@ int main(int argc, char** argv) {
 
     PanelSaver saver(panel, root + "/tmp/panel.png");
     RunTimer timer(options.seconds);
-    return RunStation(platform);
+    return RunStation(platform, remote.afterStart());
 }

@@ -191,7 +191,7 @@ void StopStation(Works& works) {
     ErrPrintf(log, "Closed!\n");
 }
 
-int RunStation(Platform& platform) {
+int RunStation(Platform& platform, void (*afterStart)(Works&)) {
     Log& log = *platform.log;
     ErrPrintf(log, "START Main ----------------------------------------------------------------\n");
     LogAndErrPrintf(log, kLogInfo, ErrEnd::Newline, "ZIB YOP version %s", kVersionText);
@@ -204,6 +204,7 @@ int RunStation(Platform& platform) {
     InitGlobalVar(*works);
 
     StartStation(*works);
+    if (afterStart != nullptr) afterStart(*works);
     WaitWhileRunning(*works);
     StopStation(*works);
     return 0;
