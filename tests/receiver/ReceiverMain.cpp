@@ -23,6 +23,12 @@ void restartWithPreload(char** argv) {
     std::string options = asan != nullptr && *asan != '\0' ? std::string(asan) + ":" : "";
     options += "verify_asan_link_order=0";
     setenv("ASAN_OPTIONS", options.c_str(), 1);
+    const char* tsan = std::getenv("TSAN_OPTIONS");
+    std::string threads = tsan != nullptr && *tsan != '\0' ? std::string(tsan) + ":" : "";
+    threads += "suppressions=" ZIB_RECEIVER_TSAN_SUPPRESSIONS;
+    setenv("TSAN_OPTIONS", threads.c_str(), 1);
+    // A run that is killed leaves the test bed's folders behind: they go into the build tree.
+    setenv("TMPDIR", ZIB_RECEIVER_TMPDIR, 1);
     execv("/proc/self/exe", argv);
     std::perror("restart with umockdev's preload");
     std::exit(2);
