@@ -34,7 +34,7 @@ struct TransferContext {
     int count = kSamples;
     const std::atomic<int>* stop = nullptr;
     bool inFlight = false;
-    uint8_t buffer[kTransferBytes] = {};
+    alignas(int32_t) uint8_t buffer[kTransferBytes] = {};
 };
 
 // The stream's module state. One stream runs at a time (its starter never starts a twin).
@@ -101,14 +101,17 @@ float levelFactor(Works& works) {
     return static_cast<float>(std::pow(10.0, db / 20));
 }
 
-void countDown(TransferContext& context, const int32_t* samples, int received) {
+void countDown(TransferContext& context, const uint8_t* samples, int received) {
     Works& works = *context.works;
     const float recalc = levelFactor(works);
     zib.recalc = recalc;
     const float scale = recalc / 2 / 1024 / 1024 / 1024;
     const int n = std::min(received, context.count);
-    for (int i = 0; i < n; ++i)
-        context.values[i] = static_cast<float>(samples[i]) * scale;
+    for (int i = 0; i < n; ++i) {
+        int32_t sample;  // signed 32-bit little-endian, as the host's
+        std::memcpy(&sample, samples + 4 * i, sizeof sample);
+        context.values[i] = static_cast<float>(sample) * scale;
+    }
     // A Divide of 0 or less never brings the countdown to 0 again; it stops at the bottom
     // instead of wrapping round.
     if (zib.divide > std::numeric_limits<int>::min()) zib.divide -= 1;
@@ -308,8 +311,7 @@ void cb_in(UsbTransfer& transfer) {
     if (transfer.status == UsbTransferStatus::kCompleted) {
         zib.err_counter = 0;
         if (*context.stop == 0 && !works.setup->is(p::SpectrumSource, '0'))
-            countDown(context, reinterpret_cast<const int32_t*>(transfer.buffer),
-                      transfer.actual_length / 4);
+            countDown(context, transfer.buffer, transfer.actual_length / 4);
     } else {
         LogPrintf(log, kLogInfo, statusLine(transfer.status), context.number);
         // A transfer retired by the end of the stream is not a failure of the receiver.

@@ -8,6 +8,7 @@
 #include "links/Spectrum.h"
 #include "links/TrxParams.h"
 #include "receiver/ReceiverBench.h"
+#include "remote/Messages.h"
 
 namespace {
 
@@ -62,7 +63,9 @@ TEST(ZibReadStream, SwitchingEnable1600RebuildsTheTablesAndSends1706Bytes) {
 
 TEST(ZibReadStream, TheTransceiverLinkAsSourceKeepsTransfersGoingWithoutSpectra) {
     ReceiverBench bench(ZibModel());
-    bench.works().setup->set(setup_pos::SpectrumSource, '0');  // "ZADERO00"
+    bench.works().statusCmd.set("ZADERO00");  // the remote command
+    dispStat(bench.works());
+    ASSERT_EQ(bench.works().setup->at(setup_pos::SpectrumSource), '0');
     bench.receiver().queue(Delivery::kSamples, 5);
     bench.start();
     ASSERT_TRUE(waitFor([&] { return bench.receiver().submitted() == 9; }));
