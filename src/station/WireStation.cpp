@@ -1,6 +1,7 @@
 #include "station/WireStation.h"
 
 #include "core/Works.h"
+#include "links/Cat.h"
 #include "remote/Messages.h"
 #include "station/StationEntries.h"
 #include "tuner/AutoTune.h"
@@ -36,4 +37,6 @@ void WireStationRecord(Works& works, StationObjects& objects) {
     works.linkCalls.sendWebSockSerSpectrFrame = sendWebSockSerSpectrFrame;
     works.linkCalls.sendWebSockStatusFrame = sendWebSockStatusFrame;
     works.linkCalls.sendWebSockCatFrame = sendWebSockCatFrame;
+    // The remote-settings dialog's equipment check.
+    works.panelCalls.Find_Remote_Settings = Find_Remote_Settings;
 }
