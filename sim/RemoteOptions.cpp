@@ -48,6 +48,9 @@ bool writeLinkSettings(const std::string& root, const RemoteOptions& options) {
         setup.setText(setup_pos::Server, 16, options.server);
         works->serverHost.set(options.server);
     }
+    // The receiver's stream sends a spectrum every Divide-th transfer; the default 0 would
+    // send one at most, before the client is there.
+    if (options.mode == "server" && works->Divide < 1) works->Divide = 4;
     setup.set(setup_pos::EnableCAT, '0');
     setup.set(setup_pos::EnableFFT, '1');
     return ReplaceFileDurably(root + "/opt/set/setup.txt", FormatSetupText(*works));
