@@ -5,6 +5,7 @@
 #include "links/Cat.h"
 #include "links/CatSerial.h"
 #include "links/Serial.h"
+#include "remote/Audio.h"
 #include "remote/Link.h"
 #include "ui/Refresh.h"
 
@@ -17,6 +18,8 @@ ThreadEntries StationEntries() {
     entries.Wsocket = Wsocket;
     entries.Wclient = Wclient;
     entries.Cat = Cat;
+    entries.th_leggi = th_leggi;
+    entries.th_scrivi = th_scrivi;
     entries.SearchCambioSoglie_TS = SearchCambioSoglie_TS;
     return entries;
 }

@@ -1,6 +1,7 @@
 #include "station/WireStation.h"
 
 #include "core/Works.h"
+#include "remote/Audio.h"
 #include "remote/Messages.h"
 #include "station/StationEntries.h"
 #include "tuner/AutoTune.h"
@@ -36,4 +37,6 @@ void WireStationRecord(Works& works, StationObjects& objects) {
     works.linkCalls.sendWebSockSerSpectrFrame = sendWebSockSerSpectrFrame;
     works.linkCalls.sendWebSockStatusFrame = sendWebSockStatusFrame;
     works.linkCalls.sendWebSockCatFrame = sendWebSockCatFrame;
+    // Audio messages from the peer go to the playback device.
+    works.remoteCalls.playAudioFrame = PlayAudioFrame;
 }
