@@ -25,17 +25,18 @@ struct AudioUnit {
         w.setup->setText(setup_pos::AudioIn, 20, name);
         w.setup->setText(setup_pos::AudioOut, 20, name);
         w.setup->setText(setup_pos::InChannels, 2, "1");
+        // A unit's setup file has a multiplier of 2: 480 frames, 10 ms, a packet.
+        w.setup->setText(setup_pos::Multiplier, 3, "2");
+        w.audioFrames = 480;
         station.shell().answer(kSoundQuery, {0, 0, "1\n"});
+        w.faultMute = 0;  // faults are taken, as once the amplifier answered
     }
     ~AudioUnit() {
         station.threads().stop();
         DestroyOpusCoders(works());
     }
     Works& works() { return station.works(); }
-    void unplugSound() {
-        station.shell().clear();
-        station.shell().answer(kSoundQuery, {0, 0, "0\n"});
-    }
+    void unplugSound() { station.shell().change(kSoundQuery, {0, 0, "0\n"}); }
     // Opus at the given bit rate, or raw PCM with 0.
     void compress(int bitRate) {
         works().AudioCompress = bitRate;
