@@ -21,7 +21,8 @@ std::string SoundConfigText(const std::vector<SoundDevice>& devices) {
             << "  burst_ms " << d.burstMs << "\n  every_ms " << d.everyMs << "\n"
             << "  period_bytes_min " << d.periodBytesMin << "\n"
             << "  period_bytes_max " << d.periodBytesMax << "\n"
-            << "  buffer_bytes_max " << d.bufferBytesMax << "\n";
+            << "  buffer_bytes_max " << d.bufferBytesMax << "\n"
+            << "  raw_max_bytes " << d.rawMaxBytes << "\n";
         if (!d.captureLog.empty()) out << "  capture_log \"" << d.captureLog << "\"\n";
         if (!d.playbackLog.empty()) out << "  playback_log \"" << d.playbackLog << "\"\n";
         if (!d.playbackRaw.empty()) out << "  playback_raw \"" << d.playbackRaw << "\"\n";

@@ -16,6 +16,7 @@ struct SoundDevice {
     std::string captureLog;   // one "onset <ns>" line per captured burst
     std::string playbackLog;  // one "onset <ns>" line per sound onset played, and xruns
     std::string playbackRaw;  // every frame played, 16-bit stereo; empty: not kept
+    long rawMaxBytes = 1L << 30;  // the raw file stops growing here
     long periodBytesMin = 192;
     long periodBytesMax = 65536;
     long bufferBytesMax = 1048576;

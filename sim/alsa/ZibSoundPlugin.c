@@ -29,7 +29,8 @@ struct zib_sound {
     long onset_level;
     long quiet_frames;  // silence needed before a new onset counts
     FILE* log;          // onsets and xruns, one line each, flushed
-    FILE* raw;          // playback: every frame played
+    FILE* raw;          // playback: every frame played, up to raw_left bytes
+    long raw_left;
     // position since the last prepare, in frames
     uint64_t hw;
     int64_t start_ns;
@@ -161,9 +162,11 @@ static snd_pcm_sframes_t zib_transfer(snd_pcm_ioplug_t* io, const snd_pcm_channe
         }
         return (snd_pcm_sframes_t)size;
     }
-    if (s->raw != NULL) {
+    const long bytes = (long)(sizeof(int16_t) * channels * size);
+    if (s->raw != NULL && s->raw_left >= bytes) {
         fwrite(frames, sizeof(int16_t) * channels, size, s->raw);
         fflush(s->raw);
+        s->raw_left -= bytes;
     }
     // Frame i of this transfer is played after everything already queued.
     const uint64_t first = s->hw + queued(s);
@@ -241,7 +244,7 @@ SND_PCM_PLUGIN_DEFINE_FUNC(zibsound) {
     const char *capture_log = NULL, *playback_log = NULL, *playback_raw = NULL;
     long rate = 48000, period_min = 192, period_max = 65536, buffer_max = 1048576;
     long periods_min = 2, periods_max = 1024, burst_ms = 100, every_ms = 500;
-    long onset_level = 2000, quiet_ms = 50;
+    long onset_level = 2000, quiet_ms = 50, raw_max_bytes = 1L << 30;
     double tone_hz = 1000, amplitude = 8000;
     snd_config_for_each(i, next, conf) {
         snd_config_t* n = snd_config_iterator_entry(i);
@@ -262,6 +265,7 @@ SND_PCM_PLUGIN_DEFINE_FUNC(zibsound) {
         else if (!strcmp(id, "every_ms")) err = get_long(n, &every_ms);
         else if (!strcmp(id, "onset_level")) err = get_long(n, &onset_level);
         else if (!strcmp(id, "quiet_ms")) err = get_long(n, &quiet_ms);
+        else if (!strcmp(id, "raw_max_bytes")) err = get_long(n, &raw_max_bytes);
         else if (!strcmp(id, "tone_hz")) err = get_real(n, &tone_hz);
         else if (!strcmp(id, "amplitude")) err = get_real(n, &amplitude);
         else {
@@ -285,6 +289,7 @@ SND_PCM_PLUGIN_DEFINE_FUNC(zibsound) {
     s->quiet_run = s->quiet_frames;  // the first sound is an onset
     s->log = open_out(stream == SND_PCM_STREAM_CAPTURE ? capture_log : playback_log);
     s->raw = stream == SND_PCM_STREAM_PLAYBACK ? open_out(playback_raw) : NULL;
+    s->raw_left = raw_max_bytes;
 
     s->io.version = SND_PCM_IOPLUG_VERSION;
     s->io.name = "zibsound timer-paced sound device";
