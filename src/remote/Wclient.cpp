@@ -24,24 +24,22 @@ void pause(Works& works, int ms) {
         works.sys.clock->sleepMs(std::min(kWaitSliceMs, ms - slept));
 }
 
-// Connects, retrying every 2 s; an invalid socket when the unit stopped first or no socket
-// could be made (logged, the thread ends).
-UniqueFd connectToServer(Works& works, uint32_t address, uint16_t port, bool& fatal) {
+// Connects socket, retrying every 2 s, each retry on a fresh socket (one whose connect failed
+// is not reused). False when the unit stopped first or no new socket could be made (logged).
+bool connectToServer(Works& works, UniqueFd& socket, uint32_t address, uint16_t port) {
     Log& log = *works.sys.log;
     while (works.running != 0) {
-        UniqueFd socket(TcpOpenSocket());
-        if (!socket.valid()) {
-            LogPrintf(log, kLogError, "Socket error %d", errno);
-            fatal = true;
-            return {};
-        }
-        if (TcpConnect(socket.get(), address, port, kConnectLimitMs)) return socket;
-        // Each try takes a fresh socket: one whose connect failed is not reused.
+        if (TcpConnect(socket.get(), address, port, kConnectLimitMs)) return true;
         LogPrintf(log, kLogError, "Connect Error\n");
         works.wsConnected = 0;
         pause(works, kRetryMs);
+        socket.reset(TcpOpenSocket());
+        if (!socket.valid()) {
+            LogPrintf(log, kLogError, "Socket error %d", errno);
+            return false;
+        }
     }
-    return {};
+    return false;
 }
 
 void writeRequest(Works& works, int fd, const std::string& host, int port, const std::string& key) {
@@ -114,12 +112,11 @@ void Wclient(Works& works) {
     works.wsConnected = 0;
 
     while (works.running != 0) {
-        UniqueFd probe(TcpOpenSocket());
-        if (!probe.valid()) {
+        UniqueFd socket(TcpOpenSocket());
+        if (!socket.valid()) {
             LogPrintf(log, kLogError, "Socket error %d", errno);
             return;
         }
-        probe.reset();
         LogPrintf(log, kLogInfo, "Socket for TCP created");
         uint32_t address = 0;
         if (!TcpResolve(host, address)) {
@@ -128,9 +125,7 @@ void Wclient(Works& works) {
         }
         LogPrintf(log, kLogInfo, "server ok");
         LogPrintf(log, kLogInfo, "TCP bound");
-        bool fatal = false;
-        UniqueFd socket = connectToServer(works, address, static_cast<uint16_t>(port), fatal);
-        if (!socket.valid()) return;
+        if (!connectToServer(works, socket, address, static_cast<uint16_t>(port))) return;
         LogPrintf(log, kLogInfo, "TCP connected\n");
         TcpSetSendTimeout(socket.get(), kSendLimitMs);
         writeRequest(works, socket.get(), host, port, key);

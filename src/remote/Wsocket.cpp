@@ -69,8 +69,8 @@ void sendResponse(Works& works, int fd, const std::string& key) {
     }
 }
 
-// The first text frame after the handshake; true when it carries the unit's phrase and the
-// connection is marked logged in.
+// The first text frame after the handshake; false when it does not carry the unit's phrase.
+// A right phrase marks the connection as logged in unless the login lock cannot be taken.
 bool logIn(Works& works, const Frame& frame) {
     Log& log = *works.sys.log;
     if (!PassPhraseMatches(works.wsPassPhrase.get(), frame.payload, frame.payloadSize)) {
@@ -83,7 +83,7 @@ bool logIn(Works& works, const Frame& frame) {
         lock.lock();
     } catch (const std::system_error&) {
         LogPrintf(log, kLogError, "mutex cannot be locked");
-        return true;  // open, but not logged in
+        return true;  // open, but not logged in: its binary frames stay unread
     }
     works.wsConnected = 1;
     std::fputs("connected\n", stdout);
@@ -117,9 +117,9 @@ Served serve(Works& works, int fd) {
         }
         if (got == Received::kDrop) return Served::kDropped;
         if (got == Received::kDiscarded) continue;
-        if (pending) {
-            // Binary frames before the login are not looked at.
-            if (!frame.text()) continue;
+        if (pending || works.wsConnected != 1) {
+            // Binary frames before a successful login are not looked at.
+            if (!frame.text() || !pending) continue;
             pending = false;
             if (!logIn(works, frame)) return Served::kWrongPhrase;
             reader.setKeepWaiting([&works] { return works.running != 0; });

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -80,17 +81,27 @@ TEST(CatBridge, NoDeviceAtAll) {
     EXPECT_TRUE(station.log().hasProgress("No CAT serial port found"));
 }
 
-// Messages the bridge hands to the link, kept for the test.
-std::vector<std::string> sent;
+// Messages the bridge hands to the link, kept for the test (the bridge's thread adds, the
+// test reads).
+std::mutex sentMutex;
+std::vector<std::string> sentMessages;
 void keepCatMessage(Works&, const uint8_t* body, int length) {
-    sent.emplace_back(body, body + length);
+    std::lock_guard lock(sentMutex);
+    sentMessages.emplace_back(body, body + length);
+}
+std::vector<std::string> sent() {
+    std::lock_guard lock(sentMutex);
+    return sentMessages;
 }
 
 // The bridge thread on a station whose CAT device the test types into.
 class BridgeBench {
   public:
     BridgeBench() : station(TestStation::Time::kSystem), device(CatBridgeDevice::Role::kOperator) {
-        sent.clear();
+        {
+            std::lock_guard lock(sentMutex);
+            sentMessages.clear();
+        }
         device.open();
         device.start();
         station.attachPeer(device.devicePath(), "/dev/RIDIROD0");
@@ -109,11 +120,11 @@ TEST(CatBridge, CompleteMessagesGoToThePeerAndLongOnesAreDiscarded) {
     Works& works = bench.station.works();
     ASSERT_TRUE(waitFor([&] { return works.catBridge.status_cat == 1; }));
     bench.device.type("FA;");
-    ASSERT_TRUE(waitFor([&] { return sent.size() == 1; }));
-    EXPECT_EQ(sent[0], "FA;");  // the probe's own ";" did not become a message
+    ASSERT_TRUE(waitFor([&] { return sent().size() == 1; }));
+    EXPECT_EQ(sent()[0], "FA;");  // the probe's own ";" did not become a message
     bench.device.type(std::string(200, 'x') + "MD;");
-    ASSERT_TRUE(waitFor([&] { return sent.size() == 2; }));
-    EXPECT_EQ(sent[1], "MD;");
+    ASSERT_TRUE(waitFor([&] { return sent().size() == 2; }));
+    EXPECT_EQ(sent()[1], "MD;");
 }
 
 TEST(CatBridge, StopRaisesTheCatFaultAndLetsThePortGo) {
