@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <opus.h>
 
+#include <cerrno>
 #include <cstring>
 #include <vector>
 
@@ -82,6 +83,33 @@ TEST(AudioReception, AQueueGrownPast4800FramesIsDroppedWithThePacket) {
     works.clientLatency = {0, empty, empty};
     EXPECT_TRUE(PlayAudioFrame(works, false, packet.data(), 1920));
     EXPECT_EQ(ReadPlayedSamples(unit.device.playbackRaw).size(), 960u);
+}
+
+TEST(AudioReception, AfterAnUnderrunTheServerPlaysThePacketOnceMoreAndTheClientDropsIt) {
+    struct Case {
+        bool server;
+        size_t playedBytes;
+    };
+    for (const Case c : {Case{true, 2 * 1920}, Case{false, 1920}}) {
+        SCOPED_TRACE(c.server ? "server" : "client");
+        AudioUnit unit("zibrx");
+        ASSERT_TRUE(UseUnitsSound({&unit}));
+        Works& works = unit.works();
+        ASSERT_TRUE(OpenPlaybackDevice(works));
+        std::vector<uint8_t> first(1920, 0x11), second(1920, 0x22);
+        EXPECT_TRUE(PlayAudioFrame(works, c.server, first.data(), 1920));
+        // Nothing more comes: the 10 ms queued run out.
+        ASSERT_TRUE(waitFor([&] {
+            std::lock_guard<std::mutex> lock(works.audioMut);
+            return works.playPcm->avail() == -EPIPE;
+        }));
+        EXPECT_TRUE(PlayAudioFrame(works, c.server, second.data(), 1920));
+        EXPECT_TRUE(unit.station.log().hasSystem(
+            kLogError, "write to output audio interface failed 480 (-32 - Broken pipe)\n"));
+        const std::vector<int16_t> played = ReadPlayedSamples(unit.device.playbackRaw);
+        EXPECT_EQ(played.size() * 2, c.playedBytes);
+        EXPECT_EQ(CountSoundEvents(unit.device.playbackLog, "underrun"), 1);
+    }
 }
 
 TEST(AudioCapture, ClearingEnableReadEndsCaptureWithin2sAndWithoutFault) {
