@@ -23,6 +23,8 @@ void WidenMonoToStereo(int16_t* block, int frames);
 // One packet (audioFrames stereo frames, 16-bit little-endian) to the peer as an audio message,
 // Opus-encoded when compression is on.
 void sendWebSockAudioFrame(Works& works, const int16_t* block);
+// The same for a block of the given number of frames.
+void sendAudioPacket(Works& works, const int16_t* block, int frames);
 
 // Playback steps 2 to 5 of one connection: AudioOut opened and configured, playBuf made and
 // playReady set. False when a step failed (the thread's error end has run).

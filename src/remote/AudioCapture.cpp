@@ -172,9 +172,12 @@ void WidenMonoToStereo(int16_t* block, int frames) {
 }
 
 void sendWebSockAudioFrame(Works& works, const int16_t* block) {
+    sendAudioPacket(works, block, works.audioFrames);
+}
+
+void sendAudioPacket(Works& works, const int16_t* block, int frames) {
     if (works.wsConnected == 0) return;
     Log& log = *works.sys.log;
-    const int frames = works.audioFrames;
     const int room = frames * 4;
     std::vector<uint8_t> frame(kAudioHead + static_cast<size_t>(room));
     works.sys.clock->sleepUs(10);
@@ -257,7 +260,8 @@ void th_leggi(Works& works) {
         }
         if (got == Packet::kNone) continue;
         if (mono) WidenMonoToStereo(block.data(), frames);
-        sendWebSockAudioFrame(works, block.data());
+        // The packet size the block was made for, even if the setting changes meanwhile.
+        sendAudioPacket(works, block.data(), frames);
     }
     // The unit stops: the device goes, the setting stays as saved.
     works.capPcm.reset();

@@ -34,7 +34,7 @@ long storePacket(Works& works, const uint8_t* payload, int length) {
         out[2 * i] = static_cast<uint8_t>(sample & 0xFF);
         out[2 * i + 1] = static_cast<uint8_t>(sample >> 8);
     }
-    return got;
+    return std::min(static_cast<long>(got), static_cast<long>(room / 4));
 }
 
 }  // namespace
