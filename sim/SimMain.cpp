@@ -1,6 +1,8 @@
 // The station on a sandbox root with simulated peers, for a laptop, CI and the tests.
 //   zibyop-sim [--root DIR] [--for SECONDS] [--amp SECONDS:ACTION[=VALUE]]...
 //              [--trx SECONDS:ACTION[=VALUE]]... [--ft817 SECONDS:ACTION[=VALUE]]...
+//              [--keys SECONDS:KEY[:HOLD]]...
+//              [--panel SECONDS:ACTION[=VALUE]]...
 //              [--remote server|client --port P --server ADDR --cat-type SECONDS:TEXT]
 #include <condition_variable>
 #include <cstdio>
@@ -14,14 +16,18 @@
 #include <vector>
 
 #include "platform/Platform.h"
+#include "platform/SimulatedGpio.h"
 #include "platform/StopSignal.h"
 #include "platform/ThreadName.h"
 #include "sim/PanelSaver.h"
+#include "sim/PanelScript.h"
 #include "sim/RemoteOptions.h"
 #include "sim/Sandbox.h"
 #include "sim/SimShell.h"
 #include "sim/amp/AmpController.h"
 #include "sim/amp/AmpScript.h"
+#include "sim/io/IoBoard.h"
+#include "sim/io/KeyScript.h"
 #include "sim/trx/Ft817.h"
 #include "sim/trx/TrxAttach.h"
 #include "sim/trx/TrxController.h"
@@ -34,7 +40,8 @@ struct Options {
     std::string root;
     int seconds = -1;
     std::vector<AmpScriptStep> amp;
-    std::vector<TrxScriptStep> trx, ft817;
+    std::vector<TrxScriptStep> trx, ft817, panel;
+    std::vector<KeyPress> keys;
     RemoteOptions remote;
 };
 
@@ -45,7 +52,9 @@ int usage() {
         "  amplifier actions: drive=W swr=S model=60|120 freq=HZ sensor1=COUNTS\n"
         "  sensor2=COUNTS protect=BITS silent talk corrupt refuse=PREFIX reset\n"
         "  --trx SECONDS:ACTION[=VALUE]: freq=HZ vfo=A|B mode=CODE stop stream garbage=BYTES\n"
-        "  --ft817 SECONDS:ACTION[=VALUE]: freq=HZ silent talk badnibble goodnibble\n%s",
+        "  --ft817 SECONDS:ACTION[=VALUE]: freq=HZ silent talk badnibble goodnibble\n"
+        "  --keys SECONDS:KEY[:HOLD]: panel key 1-6 down at SECONDS for HOLD s (a tap)\n"
+        "  --panel SECONDS:ACTION[=VALUE]: view=1-5 status menu[=0-30] table main\n%s",
         kRemoteUsage);
     return 2;
 }
@@ -75,6 +84,14 @@ bool parse(int argc, char** argv, Options& options) {
             TrxScriptStep step;
             if (!ParseFt817ScriptStep(argv[++i], step)) return false;
             options.ft817.push_back(step);
+        } else if (std::strcmp(argv[i], "--keys") == 0 && hasValue) {
+            KeyPress press;
+            if (!ParseKeyPress(argv[++i], press)) return false;
+            options.keys.push_back(press);
+        } else if (std::strcmp(argv[i], "--panel") == 0 && hasValue) {
+            TrxScriptStep step;
+            if (!ParsePanelScriptStep(argv[++i], step)) return false;
+            options.panel.push_back(step);
         } else {
             return false;
         }
@@ -144,6 +161,9 @@ int main(int argc, char** argv) {
     auto screen = std::make_unique<VirtualScreen>();
     const VirtualScreen& panel = *screen;
     platform.screen = std::move(screen);
+    auto gpioBlock = std::make_unique<SimulatedGpio>(platform.clock.get());
+    SimulatedGpio& gpio = *gpioBlock;  // the panel keys: setKeyDown, holdKey
+    platform.gpio = std::move(gpioBlock);
 
     AmpController amplifier(platform.log.get());
     amplifier.keepHistory(256);  // nobody reads it in a run: enough for a look in a debugger
@@ -177,7 +197,37 @@ int main(int argc, char** argv) {
         return 1;
     }
 
+    // The I/O board measures the simulated amplifier's supply.
+    IoBoard board;
+    board.measure([&amplifier] {
+        const AmpModel model = amplifier.model();
+        IoBoard::Supply supply;
+        supply.model120 = model.model120;
+        supply.voltsAmp = model.supplyV();
+        return supply;
+    });
+    gpio.attach(board);
+    ScheduleKeyPresses(gpio, *platform.clock, options.keys);
+    // Panel steps act on the station's record: they wait for start-up and end before shutdown.
+    StationHandle station;
+    TrxScriptRunner panelScript(options.panel, [&station](const TrxScriptStep& step) {
+        const bool applied =
+            station.with([&step](Works& works) { ApplyPanelScriptStep(works, step); });
+        if (applied)
+            std::fprintf(stderr, "sim panel: %s%s%s\n", step.action.c_str(),
+                         step.value.empty() ? "" : "=", step.value.c_str());
+    });
+    struct CloseOnExit {
+        StationHandle& handle;
+        ~CloseOnExit() { handle.close(); }
+    } closeOnExit{station};
+
     PanelSaver saver(panel, root + "/tmp/panel.png");
     RunTimer timer(options.seconds);
-    return RunStation(platform);
+    return RunStation(platform, [&station](Works* works) {
+        if (works != nullptr)
+            station.attach(works);
+        else
+            station.close();
+    });
 }

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "platform/Clock.h"
+#include "platform/Gpio.h"
 #include "platform/Log.h"
 #include "platform/Paths.h"
 #include "platform/Screen.h"
@@ -17,9 +18,10 @@ struct Platform {
     std::unique_ptr<Shell> shell;
     std::unique_ptr<Clock> clock;
     std::unique_ptr<Screen> screen;
+    std::unique_ptr<Gpio> gpio;
     std::unique_ptr<UsbBus> usb;  // none: USB cannot be reached
 };
 
 // The unit's own platform: the real paths, syslog, /bin/sh, the system clock and the
-// framebuffer device, libusb.
+// framebuffer device, the GPIO page of /dev/mem, and libusb.
 Platform MakeProductionPlatform();

@@ -25,6 +25,7 @@
 #include "station/Station.h"
 #include "station/WireStation.h"
 #include "tuner/AutoTune.h"
+#include "tuner/AutoTuneRefine.h"
 #include "tuner/TuneMemory.h"
 #include "ui/Labels.h"
 #include "ui/Menu.h"
@@ -90,6 +91,7 @@ void StartStation(Works& works) {
     ReadVentolaFile(works);
     LoadTabFiltri(works);
     readSetup(works, SetupMoment::StartUp);
+    ReadTuneRefine(works);
     // The setup read starts from the defaults of the whole record, thresholds included; the
     // start-up list's command 22, queued above, is built when sent and must carry the
     // thresholds of the config row of the frequency.
@@ -103,7 +105,7 @@ void StartStation(Works& works) {
     ReadLanParam(works);
     LoadStationFonts(works);
 
-    if (flagIs(works, p::EnableGPIO, '1')) thrGPIO.start(works.entries.GPIO, works);
+    StartThreadGPIO(works);
     StartThreadLinear(works);
     clock.sleepMs(1000);
     waitZIB = 5;
@@ -191,7 +193,7 @@ void StopStation(Works& works) {
     ErrPrintf(log, "Closed!\n");
 }
 
-int RunStation(Platform& platform) {
+int RunStation(Platform& platform, const StationObserver& observer) {
     Log& log = *platform.log;
     ErrPrintf(log, "START Main ----------------------------------------------------------------\n");
     LogAndErrPrintf(log, kLogInfo, ErrEnd::Newline, "ZIB YOP version %s", kVersionText);
@@ -204,7 +206,9 @@ int RunStation(Platform& platform) {
     InitGlobalVar(*works);
 
     StartStation(*works);
+    if (observer) observer(works.get());
     WaitWhileRunning(*works);
+    if (observer) observer(nullptr);
     StopStation(*works);
     return 0;
 }

@@ -7,10 +7,12 @@
 #include "links/Serial.h"
 #include "remote/Audio.h"
 #include "remote/Link.h"
+#include "ui/Gpio.h"
 #include "ui/Refresh.h"
 
 ThreadEntries StationEntries() {
     ThreadEntries entries;
+    entries.GPIO = GPIO;
     entries.Linear = Linear;
     entries.Serial = Serial;
     entries.CatSerial = CatSerial;

@@ -1,6 +1,7 @@
 #include "station/WireStation.h"
 
 #include "core/Works.h"
+#include "links/Cat.h"
 #include "remote/Audio.h"
 #include "remote/Messages.h"
 #include "station/StationEntries.h"
@@ -37,6 +38,8 @@ void WireStationRecord(Works& works, StationObjects& objects) {
     works.linkCalls.sendWebSockSerSpectrFrame = sendWebSockSerSpectrFrame;
     works.linkCalls.sendWebSockStatusFrame = sendWebSockStatusFrame;
     works.linkCalls.sendWebSockCatFrame = sendWebSockCatFrame;
+    // The remote-settings dialog's equipment check.
+    works.panelCalls.Find_Remote_Settings = Find_Remote_Settings;
     // Audio messages from the peer go to the playback device.
     works.remoteCalls.playAudioFrame = PlayAudioFrame;
 }
