@@ -40,7 +40,8 @@ int main(int argc, char** argv) {
             packets[p][2 * k] = packets[p][2 * k + 1] = static_cast<opus_int16>(std::lround(v));
         }
     }
-    std::vector<std::vector<unsigned char>> coded(kPackets, std::vector<unsigned char>(kFrames * 4));
+    std::vector<std::vector<unsigned char>> coded(kPackets,
+                                                  std::vector<unsigned char>(kFrames * 4));
     std::vector<int> sizes(kPackets);
     long bytes = 0;
     const double encodeStart = threadSeconds();
@@ -58,7 +59,8 @@ int main(int argc, char** argv) {
     }
     const double decodeCpu = threadSeconds() - decodeStart;
     const double audioSeconds = static_cast<double>(kPackets) * kFrames / kRate;
-    std::printf("bit rate %d: mean packet %.1f bytes\n", bitRate, static_cast<double>(bytes) / kPackets);
+    std::printf("bit rate %d: mean packet %.1f bytes\n", bitRate,
+                static_cast<double>(bytes) / kPackets);
     std::printf("encoder: %.3f s CPU for %.0f s of audio, %.2f %% of one core\n", encodeCpu,
                 audioSeconds, 100 * encodeCpu / audioSeconds);
     std::printf("decoder: %.3f s CPU for %.0f s of audio, %.2f %% of one core\n", decodeCpu,

@@ -147,7 +147,8 @@ static snd_pcm_sframes_t zib_transfer(snd_pcm_ioplug_t* io, const snd_pcm_channe
                                       snd_pcm_uframes_t offset, snd_pcm_uframes_t size) {
     struct zib_sound* s = io->private_data;
     const unsigned channels = io->channels;
-    int16_t* frames = (int16_t*)((char*)areas[0].addr + (areas[0].first + areas[0].step * offset) / 8);
+    int16_t* frames =
+        (int16_t*)((char*)areas[0].addr + (areas[0].first + areas[0].step * offset) / 8);
     if (io->stream == SND_PCM_STREAM_CAPTURE) {
         // The frames handed out now are the oldest not yet read.
         const uint64_t first = s->hw - queued(s);
@@ -156,8 +157,8 @@ static snd_pcm_sframes_t zib_transfer(snd_pcm_ioplug_t* io, const snd_pcm_channe
             const int16_t value = signal_at(s, position);
             for (unsigned c = 0; c < channels; ++c)
                 frames[i * channels + c] = value;
-            const int onset = s->every_frames > 0 ? position % (uint64_t)s->every_frames == 0
-                                                  : position == 0;
+            const int onset =
+                s->every_frames > 0 ? position % (uint64_t)s->every_frames == 0 : position == 0;
             if (onset) log_line(s, "onset", time_of(s, position));
         }
         return (snd_pcm_sframes_t)size;
@@ -252,22 +253,38 @@ SND_PCM_PLUGIN_DEFINE_FUNC(zibsound) {
         if (snd_config_get_id(n, &id) < 0) continue;
         int err = 0;
         if (!strcmp(id, "comment") || !strcmp(id, "type") || !strcmp(id, "hint")) continue;
-        if (!strcmp(id, "capture_log")) err = snd_config_get_string(n, &capture_log);
-        else if (!strcmp(id, "playback_log")) err = snd_config_get_string(n, &playback_log);
-        else if (!strcmp(id, "playback_raw")) err = snd_config_get_string(n, &playback_raw);
-        else if (!strcmp(id, "rate")) err = get_long(n, &rate);
-        else if (!strcmp(id, "period_bytes_min")) err = get_long(n, &period_min);
-        else if (!strcmp(id, "period_bytes_max")) err = get_long(n, &period_max);
-        else if (!strcmp(id, "buffer_bytes_max")) err = get_long(n, &buffer_max);
-        else if (!strcmp(id, "periods_min")) err = get_long(n, &periods_min);
-        else if (!strcmp(id, "periods_max")) err = get_long(n, &periods_max);
-        else if (!strcmp(id, "burst_ms")) err = get_long(n, &burst_ms);
-        else if (!strcmp(id, "every_ms")) err = get_long(n, &every_ms);
-        else if (!strcmp(id, "onset_level")) err = get_long(n, &onset_level);
-        else if (!strcmp(id, "quiet_ms")) err = get_long(n, &quiet_ms);
-        else if (!strcmp(id, "raw_max_bytes")) err = get_long(n, &raw_max_bytes);
-        else if (!strcmp(id, "tone_hz")) err = get_real(n, &tone_hz);
-        else if (!strcmp(id, "amplitude")) err = get_real(n, &amplitude);
+        if (!strcmp(id, "capture_log"))
+            err = snd_config_get_string(n, &capture_log);
+        else if (!strcmp(id, "playback_log"))
+            err = snd_config_get_string(n, &playback_log);
+        else if (!strcmp(id, "playback_raw"))
+            err = snd_config_get_string(n, &playback_raw);
+        else if (!strcmp(id, "rate"))
+            err = get_long(n, &rate);
+        else if (!strcmp(id, "period_bytes_min"))
+            err = get_long(n, &period_min);
+        else if (!strcmp(id, "period_bytes_max"))
+            err = get_long(n, &period_max);
+        else if (!strcmp(id, "buffer_bytes_max"))
+            err = get_long(n, &buffer_max);
+        else if (!strcmp(id, "periods_min"))
+            err = get_long(n, &periods_min);
+        else if (!strcmp(id, "periods_max"))
+            err = get_long(n, &periods_max);
+        else if (!strcmp(id, "burst_ms"))
+            err = get_long(n, &burst_ms);
+        else if (!strcmp(id, "every_ms"))
+            err = get_long(n, &every_ms);
+        else if (!strcmp(id, "onset_level"))
+            err = get_long(n, &onset_level);
+        else if (!strcmp(id, "quiet_ms"))
+            err = get_long(n, &quiet_ms);
+        else if (!strcmp(id, "raw_max_bytes"))
+            err = get_long(n, &raw_max_bytes);
+        else if (!strcmp(id, "tone_hz"))
+            err = get_real(n, &tone_hz);
+        else if (!strcmp(id, "amplitude"))
+            err = get_real(n, &amplitude);
         else {
             SNDERR("zibsound: unknown field %s", id);
             return -EINVAL;
@@ -310,15 +327,18 @@ SND_PCM_PLUGIN_DEFINE_FUNC(zibsound) {
     }
     static const unsigned int access_list[] = {SND_PCM_ACCESS_RW_INTERLEAVED};
     static const unsigned int format_list[] = {SND_PCM_FORMAT_S16_LE};
-    if ((err = snd_pcm_ioplug_set_param_list(&s->io, SND_PCM_IOPLUG_HW_ACCESS, 1, access_list)) < 0 ||
-        (err = snd_pcm_ioplug_set_param_list(&s->io, SND_PCM_IOPLUG_HW_FORMAT, 1, format_list)) < 0 ||
+    if ((err = snd_pcm_ioplug_set_param_list(&s->io, SND_PCM_IOPLUG_HW_ACCESS, 1, access_list)) <
+            0 ||
+        (err = snd_pcm_ioplug_set_param_list(&s->io, SND_PCM_IOPLUG_HW_FORMAT, 1, format_list)) <
+            0 ||
         (err = snd_pcm_ioplug_set_param_minmax(&s->io, SND_PCM_IOPLUG_HW_CHANNELS, 1, 2)) < 0 ||
         (err = snd_pcm_ioplug_set_param_minmax(&s->io, SND_PCM_IOPLUG_HW_RATE, (unsigned)rate,
                                                (unsigned)rate)) < 0 ||
         (err = snd_pcm_ioplug_set_param_minmax(&s->io, SND_PCM_IOPLUG_HW_PERIOD_BYTES,
                                                (unsigned)period_min, (unsigned)period_max)) < 0 ||
         (err = snd_pcm_ioplug_set_param_minmax(&s->io, SND_PCM_IOPLUG_HW_BUFFER_BYTES,
-                                               (unsigned)period_min * 2, (unsigned)buffer_max)) < 0 ||
+                                               (unsigned)period_min * 2, (unsigned)buffer_max)) <
+            0 ||
         (err = snd_pcm_ioplug_set_param_minmax(&s->io, SND_PCM_IOPLUG_HW_PERIODS,
                                                (unsigned)periods_min, (unsigned)periods_max)) < 0) {
         snd_pcm_ioplug_delete(&s->io);
