@@ -203,12 +203,13 @@ TEST(AudioThreads, TheSoundDeviceGoingEndsBothThreadsWithFaults9And10) {
     ASSERT_TRUE(waitFor([&] {
         return said(unit.station, "th_leggi ERR\n") && said(unit.station, "th_scrivi ERR\n");
     }));
-    EXPECT_EQ(ExistError(works, kFaultAudioRead), 1);
-    EXPECT_EQ(ExistError(works, kFaultAudioWrite), 1);
-    EXPECT_EQ(works.setup->at(setup_pos::EnableRead), '0');
-    EXPECT_EQ(works.setup->at(setup_pos::EnableWrite), '0');
+    // The error lines come first in the exit routines: the ends are waited for.
+    ASSERT_TRUE(waitFor([&] {
+        return works.setup->at(setup_pos::EnableRead) == '0' &&
+               works.setup->at(setup_pos::EnableWrite) == '0' && works.playReady == 0 &&
+               ExistError(works, kFaultAudioRead) == 1 && ExistError(works, kFaultAudioWrite) == 1;
+    }));
     EXPECT_EQ(works.remoteFault, 1);
-    EXPECT_EQ(works.playReady, 0);
     std::lock_guard<std::mutex> lock(works.audioMut);
     EXPECT_EQ(works.playBuf, nullptr);
     EXPECT_EQ(works.playPcm, nullptr);
