@@ -13,6 +13,7 @@
 #include "platform/Platform.h"
 #include "platform/ThreadName.h"
 #include "sim/rx/SimReceiver.h"
+#include "sim/alsa/SoundDevices.h"
 #include "sim/trx/TrxAttach.h"
 
 const char* const kRemoteUsage =
@@ -52,8 +53,28 @@ bool writeLinkSettings(const std::string& root, const RemoteOptions& options) {
     // send one at most, before the client is there.
     if (options.mode == "server" && works->Divide < 1) works->Divide = 4;
     setup.set(setup_pos::EnableCAT, '0');
+    // Audio starts with remote operation as well, on the sandbox's sound device.
+    setup.set(setup_pos::EnableRead, '0');
+    setup.set(setup_pos::EnableWrite, '0');
     setup.set(setup_pos::EnableFFT, '1');
     return ReplaceFileDurably(root + "/opt/set/setup.txt", FormatSetupText(*works));
+}
+
+// The unit's sound device "hw:1": tone bursts to capture (1 kHz at the server, 1.5 kHz at the
+// client, so that each end can tell what it hears), and a minute of what it plays kept in a
+// file for listening.
+bool attachSoundDevice(const std::string& root, const RemoteOptions& options) {
+    SoundDevice device;
+    device.name = "hw";
+    device.toneHz = options.mode == "server" ? 1000 : 1500;
+    device.captureLog = root + "/tmp/audio-captured.log";
+    device.playbackLog = root + "/tmp/audio-played.log";
+    device.playbackRaw = root + "/tmp/audio-played.raw";
+    device.rawMaxBytes = 60L * 48000 * 4;
+    std::error_code ignored;
+    for (const std::string& file : {device.captureLog, device.playbackLog, device.playbackRaw})
+        std::filesystem::remove(file, ignored);
+    return UseSoundDevices(root + "/tmp/asound.conf", {device});
 }
 
 }  // namespace
@@ -92,7 +113,7 @@ bool ParseRemoteOption(int argc, char** argv, int& i, RemoteOptions& options, bo
 SimRemote::SimRemote(const std::string& root, const RemoteOptions& options, Platform& platform,
                      Log& log) {
     if (options.mode.empty()) return;
-    ok_ = writeLinkSettings(root, options);
+    ok_ = writeLinkSettings(root, options) && attachSoundDevice(root, options);
     const auto role = options.mode == "server" ? CatBridgeDevice::Role::kTransceiver
                                                : CatBridgeDevice::Role::kOperator;
     device_ = std::make_unique<CatBridgeDevice>(role, &log);

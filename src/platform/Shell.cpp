@@ -43,6 +43,17 @@ void ScriptedShell::answer(const std::string& command, Answer reply) {
     answers_.emplace_back(command, std::move(reply));
 }
 
+void ScriptedShell::change(const std::string& command, Answer reply) {
+    std::lock_guard lock(mutex_);
+    for (auto& [text, answer] : answers_) {
+        if (text == command) {
+            answer = std::move(reply);
+            return;
+        }
+    }
+    answers_.emplace_back(command, std::move(reply));
+}
+
 ScriptedShell::Answer ScriptedShell::lookup(const std::string& command) {
     std::lock_guard lock(mutex_);
     commands_.push_back(command);

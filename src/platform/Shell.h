@@ -38,6 +38,8 @@ class ScriptedShell : public Shell {
     };
 
     void answer(const std::string& command, Answer reply);
+    // Replaces the answer to command (a device unplugged, say), or adds it.
+    void change(const std::string& command, Answer reply);
     ShellResult run(const std::string& command) override;
     ShellResult read(const std::string& command, std::string& output) override;
     std::vector<std::string> commands() const;

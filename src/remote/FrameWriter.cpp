@@ -32,6 +32,10 @@ ssize_t WriteFrame(Works& works, const uint8_t* frame, size_t size) {
         LogPrintf(*works.sys.log, kLogError, "mutex cannot be locked");
         return -1;
     }
+    return WriteFrameHeld(works, frame, size);
+}
+
+ssize_t WriteFrameHeld(Works& works, const uint8_t* frame, size_t size) {
     // Tested again under the lock: a connection closed meanwhile gets nothing, and its
     // descriptor number, which may already belong to something else, is never written.
     const int fd = works.wsFD;

@@ -84,6 +84,9 @@ size_t BuildText(uint8_t* out, const uint8_t* text, size_t n);
 // whole frame in one write under wsSendMut. Returns the write's result, -1 when nothing was
 // written.
 ssize_t WriteFrame(Works& works, const uint8_t* frame, size_t size);
+// The write of WriteFrame for a sender that holds wsSendMut already (the audio sender encodes
+// under it).
+ssize_t WriteFrameHeld(Works& works, const uint8_t* frame, size_t size);
 // Ends the connection: senders stop first, and the close happens under wsSendMut so that no
 // frame can go to a closed or reused descriptor.
 int CloseLink(Works& works, int fd);  // the close's result

@@ -97,14 +97,17 @@ void spectrumChunk(Works& works, const Frame& frame, ChunkAreas& areas) {
              areas.spectrum);
 }
 
-void audio(Works& works, const Frame& frame, bool needPlayReady) {
-    if (!works.setup->is(setup_pos::EnableWrite, '1')) return;
-    if (needPlayReady && works.playReady != 1) return;
-    if (works.remoteCalls.playAudioFrame == nullptr || frame.payloadSize < 6) return;
+// The server plays only once its playback is configured; a client whose playback fails drops
+// the connection.
+Handled audio(Works& works, const Frame& frame, bool server) {
+    if (!works.setup->is(setup_pos::EnableWrite, '1')) return Handled::kKeep;
+    if (server && works.playReady != 1) return Handled::kKeep;
+    if (works.remoteCalls.playAudioFrame == nullptr || frame.payloadSize < 6) return Handled::kKeep;
     const uint32_t length = bigEndian(frame.payload + 2);
     const size_t carried = frame.payloadSize - 6;
-    works.remoteCalls.playAudioFrame(works, frame.payload + 6,
-                                     static_cast<int>(std::min<size_t>(length, carried)));
+    const bool kept = works.remoteCalls.playAudioFrame(
+        works, server, frame.payload + 6, static_cast<int>(std::min<size_t>(length, carried)));
+    return kept || server ? Handled::kKeep : Handled::kDrop;
 }
 
 }  // namespace
@@ -148,7 +151,7 @@ Handled HandleServerMessage(Works& works, const Frame& frame, ChunkAreas&) {
         if (frame.hasTag("FB")) {
             screenChunk(works, frame);
         } else if (frame.hasTag("SO")) {
-            audio(works, frame, true);
+            audio(works, frame, true);  // the server keeps its connection
         } else {
             wrongType(works, frame);
         }
@@ -182,7 +185,7 @@ Handled HandleClientMessage(Works& works, const Frame& frame, ChunkAreas& areas)
         } else if (frame.hasTag("FB")) {
             screenChunk(works, frame);
         } else if (frame.hasTag("SO")) {
-            audio(works, frame, false);
+            return audio(works, frame, false);
         } else {
             wrongType(works, frame);
         }

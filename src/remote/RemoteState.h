@@ -2,9 +2,12 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 
 #include "core/LockedText.h"
+#include "platform/Pcm.h"
+#include "remote/AudioLatency.h"
 #include "remote/RemoteCalls.h"
 
 struct OpusEncoder;
@@ -32,4 +35,18 @@ struct RemoteState {
     std::atomic<uint8_t> playReady{0};
     std::atomic<uint8_t> remoteFault{0};
     RemoteCalls remoteCalls;
+
+    // Remote audio. The capture device is the capture thread's alone. The playback device and
+    // playBuf are opened and released by the playback thread and written by the link's
+    // receiving thread, so both are touched only under audioMut.
+    std::unique_ptr<Pcm> capPcm;
+    std::unique_ptr<Pcm> playPcm;
+    std::unique_ptr<uint8_t[]> playBuf;
+    size_t playBufSize = 0;
+    std::mutex audioMut;
+    std::atomic<int32_t> status_th_leggi{0};
+    std::atomic<int32_t> status_th_scrivi{0};
+    // The playback queue's tracking, one for each receiving thread (server, client).
+    AudioLatency serverLatency;
+    AudioLatency clientLatency;
 };

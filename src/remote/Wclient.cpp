@@ -94,7 +94,7 @@ void receiveFrames(Works& works, StreamReader& reader) {
         const Received got = receiver.receive(works, reader, Side::kClient, frame);
         if (got == Received::kStopped || got == Received::kDrop) return;
         if (got == Received::kDiscarded) continue;
-        HandleClientMessage(works, frame, areas);
+        if (HandleClientMessage(works, frame, areas) == Handled::kDrop) return;
     }
 }
 

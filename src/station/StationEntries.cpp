@@ -6,6 +6,7 @@
 #include "links/CatSerial.h"
 #include "links/Serial.h"
 #include "links/ZIBRead.h"
+#include "remote/Audio.h"
 #include "remote/Link.h"
 #include "ui/Gpio.h"
 #include "ui/Keyb.h"
@@ -23,6 +24,8 @@ ThreadEntries StationEntries() {
     entries.Wclient = Wclient;
     entries.Cat = Cat;
     entries.ZIBRead = ZIBRead;
+    entries.th_leggi = th_leggi;
+    entries.th_scrivi = th_scrivi;
     entries.SearchCambioSoglie_TS = SearchCambioSoglie_TS;
     return entries;
 }

@@ -2,6 +2,7 @@
 
 #include "core/Works.h"
 #include "links/Cat.h"
+#include "remote/Audio.h"
 #include "remote/Messages.h"
 #include "station/StationEntries.h"
 #include "tuner/AutoTune.h"
@@ -39,4 +40,6 @@ void WireStationRecord(Works& works, StationObjects& objects) {
     works.linkCalls.sendWebSockCatFrame = sendWebSockCatFrame;
     // The remote-settings dialog's equipment check.
     works.panelCalls.Find_Remote_Settings = Find_Remote_Settings;
+    // Audio messages from the peer go to the playback device.
+    works.remoteCalls.playAudioFrame = PlayAudioFrame;
 }
