@@ -24,6 +24,7 @@
 #include "sim/trx/TrxAttach.h"
 #include "sim/trx/TrxController.h"
 #include "sim/trx/TrxScript.h"
+#include "sim/web/WebPanel.h"
 #include "station/Station.h"
 
 namespace {
@@ -33,6 +34,8 @@ struct Options {
     int seconds = -1;
     std::vector<AmpScriptStep> amp;
     std::vector<TrxScriptStep> trx, ft817;
+    bool web = false;
+    WebAddress webAddress;
 };
 
 int usage() {
@@ -42,7 +45,8 @@ int usage() {
         "  amplifier actions: drive=W swr=S model=60|120 freq=HZ sensor1=COUNTS\n"
         "  sensor2=COUNTS protect=BITS silent talk corrupt refuse=PREFIX reset\n"
         "  --trx SECONDS:ACTION[=VALUE]: freq=HZ vfo=A|B mode=CODE stop stream garbage=BYTES\n"
-        "  --ft817 SECONDS:ACTION[=VALUE]: freq=HZ silent talk badnibble goodnibble\n");
+        "  --ft817 SECONDS:ACTION[=VALUE]: freq=HZ silent talk badnibble goodnibble\n"
+        "  --web [ADDR:]PORT: the panel in a web browser (ADDR 127.0.0.1 unless given)\n");
     return 2;
 }
 
@@ -68,6 +72,9 @@ bool parse(int argc, char** argv, Options& options) {
             TrxScriptStep step;
             if (!ParseFt817ScriptStep(argv[++i], step)) return false;
             options.ft817.push_back(step);
+        } else if (std::strcmp(argv[i], "--web") == 0 && hasValue) {
+            if (!ParseWebAddress(argv[++i], options.webAddress)) return false;
+            options.web = true;
         } else {
             return false;
         }
@@ -121,6 +128,16 @@ bool attachAmplifier(const std::string& root, const AmpController& controller) {
 int main(int argc, char** argv) {
     Options options;
     if (!parse(argc, argv, options)) return usage();
+    // The address to open comes first, before the sandbox: it is what a person looks for.
+    WebPanel web;
+    if (options.web) {
+        std::string why;
+        if (!web.bind(options.webAddress, why)) {
+            std::fprintf(stderr, "zibyop-sim: %s\n", why.c_str());
+            return 1;
+        }
+        std::fprintf(stderr, "zibyop-sim: panel at %s\n", web.url().c_str());
+    }
     const std::string root = PrepareSandbox(options.root);
     if (root.empty()) {
         std::fprintf(stderr, "zibyop-sim: cannot prepare the sandbox\n");
@@ -165,6 +182,8 @@ int main(int argc, char** argv) {
     });
 
     PanelSaver saver(panel, root + "/tmp/panel.png");
+    WebPanelRun webRun(options.web ? &web : nullptr,
+                       WebPeers{&panel, &amplifier, &transceiver, &catPeer, {}, {}});
     RunTimer timer(options.seconds);
     return RunStation(platform);
 }

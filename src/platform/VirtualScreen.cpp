@@ -43,6 +43,7 @@ class VirtualScreenDevice : public ScreenDevice {
         if (std::memcmp(screen_.memory_.data(), picture, n) == 0) return;
         std::memcpy(screen_.memory_.data(), picture, n);
         ++screen_.changes_;
+        screen_.changed_.notify_all();
     }
 
   private:
@@ -77,6 +78,12 @@ ScreenInfo VirtualScreen::info() const {
 
 uint64_t VirtualScreen::changes() const {
     std::lock_guard lock(mutex_);
+    return changes_;
+}
+
+uint64_t VirtualScreen::waitForChange(uint64_t seen, std::chrono::milliseconds timeout) const {
+    std::unique_lock lock(mutex_);
+    changed_.wait_for(lock, timeout, [&] { return changes_ != seen; });
     return changes_;
 }
 
