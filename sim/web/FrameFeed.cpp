@@ -68,8 +68,8 @@ void FrameFeed::run() {
                 wake_.wait(lock, [this] {
                     return stopping_ || watched(std::chrono::steady_clock::now());
                 });
-                idle_ = false;
             }
+            idle_ = false;
             if (stopping_) return;
         }
         // The count is read before the pixels: a frame presented in between is encoded again
