@@ -1,6 +1,7 @@
 // The station on a sandbox root with simulated peers, for a laptop, CI and the tests.
 //   zibyop-sim [--root DIR] [--for SECONDS] [--amp SECONDS:ACTION[=VALUE]]...
 //              [--trx SECONDS:ACTION[=VALUE]]... [--ft817 SECONDS:ACTION[=VALUE]]...
+//              [--panel SECONDS:ACTION[=VALUE]]...
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
@@ -16,6 +17,7 @@
 #include "platform/StopSignal.h"
 #include "platform/ThreadName.h"
 #include "sim/PanelSaver.h"
+#include "sim/PanelScript.h"
 #include "sim/Sandbox.h"
 #include "sim/SimShell.h"
 #include "sim/amp/AmpController.h"
@@ -33,7 +35,7 @@ struct Options {
     std::string root;
     int seconds = -1;
     std::vector<AmpScriptStep> amp;
-    std::vector<TrxScriptStep> trx, ft817;
+    std::vector<TrxScriptStep> trx, ft817, panel;
     bool web = false;
     WebAddress webAddress;
 };
@@ -46,6 +48,7 @@ int usage() {
         "  sensor2=COUNTS protect=BITS silent talk corrupt refuse=PREFIX reset\n"
         "  --trx SECONDS:ACTION[=VALUE]: freq=HZ vfo=A|B mode=CODE stop stream garbage=BYTES\n"
         "  --ft817 SECONDS:ACTION[=VALUE]: freq=HZ silent talk badnibble goodnibble\n"
+        "  --panel SECONDS:ACTION[=VALUE]: view=1-5 status menu[=0-30] table main\n"
         "  --web [ADDR:]PORT: the panel in a web browser (ADDR 127.0.0.1 unless given)\n");
     return 2;
 }
@@ -72,6 +75,10 @@ bool parse(int argc, char** argv, Options& options) {
             TrxScriptStep step;
             if (!ParseFt817ScriptStep(argv[++i], step)) return false;
             options.ft817.push_back(step);
+        } else if (std::strcmp(argv[i], "--panel") == 0 && hasValue) {
+            TrxScriptStep step;
+            if (!ParsePanelScriptStep(argv[++i], step)) return false;
+            options.panel.push_back(step);
         } else if (std::strcmp(argv[i], "--web") == 0 && hasValue) {
             if (!ParseWebAddress(argv[++i], options.webAddress)) return false;
             options.web = true;
@@ -181,9 +188,28 @@ int main(int argc, char** argv) {
         ApplyFt817ScriptStep(catPeer, step);
     });
 
+    // Panel steps act on the station's record: they wait for start-up and end before shutdown.
+    StationHandle station;
+    TrxScriptRunner panelScript(options.panel, [&station](const TrxScriptStep& step) {
+        const bool applied =
+            station.with([&step](Works& works) { ApplyPanelScriptStep(works, step); });
+        if (applied)
+            std::fprintf(stderr, "sim panel: %s%s%s\n", step.action.c_str(),
+                         step.value.empty() ? "" : "=", step.value.c_str());
+    });
+    struct CloseOnExit {
+        StationHandle& handle;
+        ~CloseOnExit() { handle.close(); }
+    } closeOnExit{station};
+
     PanelSaver saver(panel, root + "/tmp/panel.png");
     WebPanelRun webRun(options.web ? &web : nullptr,
                        WebPeers{&panel, &amplifier, &transceiver, &catPeer, {}, {}});
     RunTimer timer(options.seconds);
-    return RunStation(platform);
+    return RunStation(platform, [&station](Works* works) {
+        if (works != nullptr)
+            station.attach(works);
+        else
+            station.close();
+    });
 }

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-const char* const kSimIdentification[2] = {"SN 2026-0042 ZB", "HF LINEAR AMP ATU"};
+const char* const kSimIdentification[2] = {"ZY2026042", "HF LINEAR ATU"};
 
 uint8_t SimCrc8(std::string_view text) {
     uint8_t crc = 0;

@@ -9,11 +9,9 @@
 #include "sim/trx/Ft817.h"
 #include "sim/trx/TrxController.h"
 
-namespace {
-
-bool parseStep(const std::string& text, TrxScriptStep& step,
-               std::initializer_list<const char*> withValue,
-               std::initializer_list<const char*> bare) {
+bool ParseScriptStep(const std::string& text, TrxScriptStep& step,
+                     std::initializer_list<const char*> withValue,
+                     std::initializer_list<const char*> bare) {
     const size_t colon = text.find(':');
     if (colon == std::string::npos || colon == 0) return false;
     char* end = nullptr;
@@ -30,6 +28,8 @@ bool parseStep(const std::string& text, TrxScriptStep& step,
                        [&](const char* name) { return step.action == name; });
 }
 
+namespace {
+
 long number(const std::string& value) {
     return std::strtol(value.c_str(), nullptr, 10);
 }
@@ -37,11 +37,11 @@ long number(const std::string& value) {
 }  // namespace
 
 bool ParseTrxScriptStep(const std::string& text, TrxScriptStep& step) {
-    return parseStep(text, step, {"freq", "vfo", "mode", "garbage"}, {"stop", "stream"});
+    return ParseScriptStep(text, step, {"freq", "vfo", "mode", "garbage"}, {"stop", "stream"});
 }
 
 bool ParseFt817ScriptStep(const std::string& text, TrxScriptStep& step) {
-    return parseStep(text, step, {"freq"}, {"silent", "talk", "badnibble", "goodnibble"});
+    return ParseScriptStep(text, step, {"freq"}, {"silent", "talk", "badnibble", "goodnibble"});
 }
 
 void ApplyTrxScriptStep(TrxController& trx, const TrxScriptStep& step) {

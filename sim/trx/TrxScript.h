@@ -2,6 +2,7 @@
 
 #include <condition_variable>
 #include <functional>
+#include <initializer_list>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -19,6 +20,11 @@ struct TrxScriptStep {
     std::string value;
 };
 
+// Reads "SECONDS:ACTION[=VALUE]": false when malformed or when the action is not among those
+// that take a value (withValue) or those that take none (bare), as written.
+bool ParseScriptStep(const std::string& text, TrxScriptStep& step,
+                     std::initializer_list<const char*> withValue,
+                     std::initializer_list<const char*> bare);
 // False for a malformed step or an action the peer does not know.
 bool ParseTrxScriptStep(const std::string& text, TrxScriptStep& step);
 bool ParseFt817ScriptStep(const std::string& text, TrxScriptStep& step);
@@ -26,7 +32,8 @@ bool ParseFt817ScriptStep(const std::string& text, TrxScriptStep& step);
 void ApplyTrxScriptStep(TrxController& trx, const TrxScriptStep& step);
 void ApplyFt817ScriptStep(Ft817& ft817, const TrxScriptStep& step);
 
-// Runs the steps at their times from construction on; stops early when destroyed.
+// Runs the steps (of any simulated part) at their times from construction on; stops early when
+// destroyed.
 class TrxScriptRunner {
   public:
     TrxScriptRunner(std::vector<TrxScriptStep> steps,

@@ -191,7 +191,7 @@ void StopStation(Works& works) {
     ErrPrintf(log, "Closed!\n");
 }
 
-int RunStation(Platform& platform) {
+int RunStation(Platform& platform, const StationObserver& observer) {
     Log& log = *platform.log;
     ErrPrintf(log, "START Main ----------------------------------------------------------------\n");
     LogAndErrPrintf(log, kLogInfo, ErrEnd::Newline, "ZIB YOP version %s", kVersionText);
@@ -204,7 +204,9 @@ int RunStation(Platform& platform) {
     InitGlobalVar(*works);
 
     StartStation(*works);
+    if (observer) observer(works.get());
     WaitWhileRunning(*works);
+    if (observer) observer(nullptr);
     StopStation(*works);
     return 0;
 }

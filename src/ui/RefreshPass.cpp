@@ -1,6 +1,7 @@
 // One frame of the refresh thread and the periodic work it drives.
 #include <cstdio>
 #include <iterator>
+#include <mutex>
 
 #include "amp/AmpState.h"
 #include "bands/Selection.h"
@@ -91,8 +92,7 @@ void coordinateTransceiver(Works& works, const TrxParams& trx) {
 void drawDate(Works& works) {
     const std::string date = works.dateText.get();
     const int width = getStringSpace(kDateSlot, date.c_str());
-    putString(kDateSlot, kDateRight - width, kDateBaseline, date.c_str(), 255, 255, 255,
-              works.fb);
+    putString(kDateSlot, kDateRight - width, kDateBaseline, date.c_str(), 255, 255, 255, works.fb);
 }
 
 void operatingScreen(Works& works) {
@@ -150,9 +150,12 @@ void RefreshStart(Works& works) {
 int32_t RefreshPass(Works& works) {
     Clock& clock = *works.sys.clock;
     const int64_t startUs = clock.monotonicUs();
-    drawFrame(works);
+    {
+        std::lock_guard frame(works.drawMut);
+        drawFrame(works);
+        fbRealize(works.fb);
+    }
     sendStatus(works);
-    fbRealize(works.fb);
     clock.sleepUs(works.refreshUsec);
     return static_cast<int32_t>((clock.monotonicUs() - startUs) / 1000);
 }

@@ -13,6 +13,8 @@
 class DisplayStation : public TestStation {
   public:
     explicit DisplayStation(Time time = Time::kVirtual) : TestStation(time) { linkFaces(); }
+    // The threads draw into the framebuffer, which goes before the base class would end them.
+    ~DisplayStation() { threads().stop(); }
 
     bool openScreen() {
         owner = fbInit(works());
