@@ -2,6 +2,7 @@
 //   zibyop-sim [--root DIR] [--for SECONDS] [--amp SECONDS:ACTION[=VALUE]]...
 //              [--trx SECONDS:ACTION[=VALUE]]... [--ft817 SECONDS:ACTION[=VALUE]]...
 //              [--panel SECONDS:ACTION[=VALUE]]...
+//              [--keys SECONDS:KEY[:HOLD]]...
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "platform/Platform.h"
+#include "platform/SimulatedGpio.h"
 #include "platform/StopSignal.h"
 #include "platform/ThreadName.h"
 #include "sim/PanelSaver.h"
@@ -22,6 +24,8 @@
 #include "sim/SimShell.h"
 #include "sim/amp/AmpController.h"
 #include "sim/amp/AmpScript.h"
+#include "sim/io/IoBoard.h"
+#include "sim/io/KeyScript.h"
 #include "sim/trx/Ft817.h"
 #include "sim/trx/TrxAttach.h"
 #include "sim/trx/TrxController.h"
@@ -36,6 +40,7 @@ struct Options {
     int seconds = -1;
     std::vector<AmpScriptStep> amp;
     std::vector<TrxScriptStep> trx, ft817, panel;
+    std::vector<KeyPress> keys;
     bool web = false;
     WebAddress webAddress;
 };
@@ -49,6 +54,7 @@ int usage() {
         "  --trx SECONDS:ACTION[=VALUE]: freq=HZ vfo=A|B mode=CODE stop stream garbage=BYTES\n"
         "  --ft817 SECONDS:ACTION[=VALUE]: freq=HZ silent talk badnibble goodnibble\n"
         "  --panel SECONDS:ACTION[=VALUE]: view=1-5 status menu[=0-30] table main\n"
+        "  --keys SECONDS:KEY[:HOLD]: panel key 1-6 down at SECONDS for HOLD s (a tap)\n"
         "  --web [ADDR:]PORT: the panel in a web browser (ADDR 127.0.0.1 unless given)\n");
     return 2;
 }
@@ -82,6 +88,10 @@ bool parse(int argc, char** argv, Options& options) {
         } else if (std::strcmp(argv[i], "--web") == 0 && hasValue) {
             if (!ParseWebAddress(argv[++i], options.webAddress)) return false;
             options.web = true;
+        } else if (std::strcmp(argv[i], "--keys") == 0 && hasValue) {
+            KeyPress press;
+            if (!ParseKeyPress(argv[++i], press)) return false;
+            options.keys.push_back(press);
         } else {
             return false;
         }
@@ -161,6 +171,9 @@ int main(int argc, char** argv) {
     auto screen = std::make_unique<VirtualScreen>();
     const VirtualScreen& panel = *screen;
     platform.screen = std::move(screen);
+    auto gpioBlock = std::make_unique<SimulatedGpio>(platform.clock.get());
+    SimulatedGpio& gpio = *gpioBlock;  // the panel keys: setKeyDown, holdKey
+    platform.gpio = std::move(gpioBlock);
 
     AmpController amplifier(platform.log.get());
     amplifier.keepHistory(256);  // nobody reads it in a run: enough for a look in a debugger
@@ -202,9 +215,25 @@ int main(int argc, char** argv) {
         ~CloseOnExit() { handle.close(); }
     } closeOnExit{station};
 
+    // The I/O board measures the simulated amplifier's supply.
+    IoBoard board;
+    board.measure([&amplifier] {
+        const AmpModel model = amplifier.model();
+        IoBoard::Supply supply;
+        supply.model120 = model.model120;
+        supply.voltsAmp = model.supplyV();
+        return supply;
+    });
+    gpio.attach(board);
+    ScheduleKeyPresses(gpio, *platform.clock, options.keys);
+
     PanelSaver saver(panel, root + "/tmp/panel.png");
-    WebPanelRun webRun(options.web ? &web : nullptr,
-                       WebPeers{&panel, &amplifier, &transceiver, &catPeer, {}, {}});
+    WebPeers webPeers{&panel, &amplifier, &transceiver, &catPeer, {}, {}};
+    webPeers.panelKey = [&gpio](int key, bool down) {
+        gpio.setKeyDown(key, down);
+        return true;
+    };
+    WebPanelRun webRun(options.web ? &web : nullptr, webPeers);
     RunTimer timer(options.seconds);
     return RunStation(platform, [&station](Works* works) {
         if (works != nullptr)

@@ -68,6 +68,10 @@ void startWhen(Works& works, int position, StationThread& thread, ThreadEntry en
 
 }  // namespace
 
+void StartThreadGPIO(Works& works) {
+    startWhen(works, setup_pos::EnableGPIO, thrGPIO, works.entries.GPIO, nullptr);
+}
+
 void StartThreadLinear(Works& works) {
     startWhen(works, setup_pos::EnableLinear, thrLin, works.entries.Linear, nullptr);
 }

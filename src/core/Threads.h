@@ -63,6 +63,7 @@ extern StationThread thrGPIO, thrLin, thInit, thAggFw, thrKey, thrWsock, thrSer,
     thrScrivi, thrCat, thrCatSer, thrFFT, thrTime;
 
 // Starters: each tests its setup flag and, when it holds, starts its thread.
+void StartThreadGPIO(Works& works);
 void StartThreadLinear(Works& works);
 void StartThreadSoket(Works& works);
 void StartThreadZIB(Works& works);

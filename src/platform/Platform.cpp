@@ -6,5 +6,6 @@ Platform MakeProductionPlatform() {
     platform.shell = std::make_unique<SystemShell>();
     platform.clock = std::make_unique<SystemClock>();
     platform.screen = std::make_unique<FramebufferScreen>();
+    platform.gpio = std::make_unique<DevMemGpio>();
     return platform;
 }

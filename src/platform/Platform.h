@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "platform/Clock.h"
+#include "platform/Gpio.h"
 #include "platform/Log.h"
 #include "platform/Paths.h"
 #include "platform/Screen.h"
@@ -16,8 +17,9 @@ struct Platform {
     std::unique_ptr<Shell> shell;
     std::unique_ptr<Clock> clock;
     std::unique_ptr<Screen> screen;
+    std::unique_ptr<Gpio> gpio;
 };
 
 // The unit's own platform: the real paths, syslog, /bin/sh, the system clock and the
-// framebuffer device.
+// framebuffer device, and the GPIO page of /dev/mem.
 Platform MakeProductionPlatform();

@@ -103,7 +103,7 @@ void StartStation(Works& works) {
     ReadLanParam(works);
     LoadStationFonts(works);
 
-    if (flagIs(works, p::EnableGPIO, '1')) thrGPIO.start(works.entries.GPIO, works);
+    StartThreadGPIO(works);
     StartThreadLinear(works);
     clock.sleepMs(1000);
     waitZIB = 5;

@@ -4,10 +4,12 @@
 #include "bands/Selection.h"
 #include "links/CatSerial.h"
 #include "links/Serial.h"
+#include "ui/Gpio.h"
 #include "ui/Refresh.h"
 
 ThreadEntries StationEntries() {
     ThreadEntries entries;
+    entries.GPIO = GPIO;
     entries.Linear = Linear;
     entries.Serial = Serial;
     entries.CatSerial = CatSerial;

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 
 #include "core/LockedText.h"
 
@@ -32,3 +33,12 @@ void SplitAddrInv(AddrText& text, const AddrOctets& octets);
 // globals above. 0, or -1 when the file cannot be opened (the octets are then left as they
 // were).
 int ReadLanParam(Works& works);
+
+// Rewrites /etc/network/interfaces from the octets and restarts the network. Only lines whose
+// first column starts the keyword are replaced ("gateway \n" / "nameserver \n" when the file
+// had none); every other line is copied as it is. The new file is written beside the old one,
+// flushed and renamed over it, so that a power cut while saving leaves the old file or the new
+// one, never none. Returns the network restart's status, or -1 when the root file system could
+// not be made writable or the file could not be read or replaced (then the network is not
+// restarted). beforeRename runs once the new file is on the disk, before it replaces the old.
+int SaveLanParam(Works& works, const std::function<void()>& beforeRename = {});

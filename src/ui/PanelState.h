@@ -37,6 +37,16 @@ constexpr uint8_t kUpdateFlagUiArm = 0x08;          // panel program update arme
 constexpr uint8_t kHintFlagSecondFunction = 0x01;  // "Entering second function..."
 constexpr uint8_t kHintFlagBypassNotSaved = 0x02;  // "ATU ByPass not saved!"
 
+struct Works;
+
+// Calls from the panel into subsystems built beside it; an empty one is skipped or answered as
+// its comment says.
+struct PanelCallOuts {
+    // The remote equipment check (0 all found, 1 receiver, 2 CAT port, 3 audio missing); while
+    // empty the receiver counts as missing.
+    int (*Find_Remote_Settings)(Works&) = nullptr;
+};
+
 // Fields of the front panel: screens, menus, meters, refresh and the I/O board.
 struct PanelState {
     std::atomic<uint8_t> reloadImg{0};
@@ -73,6 +83,10 @@ struct PanelState {
         {};  // I/O board replies: version, 12 V, 15 V, amplifier supply
     std::atomic<int32_t> trxTx{0};
     std::atomic<uint8_t> boardClock{0};  // I/O board clock flag
+    // I/O board poll scheduler of the GPIO thread: which reading is asked next (0-4), and
+    // the poll cycles left until then.
+    std::atomic<uint8_t> boardPollIdx{0};
+    std::atomic<int32_t> boardPollWait{0};
     std::atomic<uint8_t> txTestFlags{0};
     std::atomic<int32_t> txTestHold{0};
     std::atomic<uint8_t> updateFlags{0};
@@ -99,4 +113,6 @@ struct PanelState {
     std::atomic<int32_t> saveBank{0}, saveAnt{0};
     std::atomic<int32_t> copyFrom{0}, copyTo{0};
     std::atomic<int32_t> resetBank{0};
+
+    PanelCallOuts panelCalls;
 };

@@ -36,6 +36,9 @@ TestStation::TestStation(Time time) {
     } else {
         platform_.clock = std::make_unique<SystemClock>();
     }
+    auto gpio = std::make_unique<SimulatedGpio>(platform_.clock.get());
+    gpio_ = gpio.get();
+    platform_.gpio = std::move(gpio);
     for (const char* folder : {"/opt/set", "/etc/network", "/dev", "/tmp"}) {
         fs::create_directories(root_.path() + folder);
     }

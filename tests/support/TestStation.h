@@ -5,6 +5,7 @@
 
 #include "core/Works.h"
 #include "platform/Platform.h"
+#include "platform/SimulatedGpio.h"
 #include "station/WireStation.h"
 #include "support/BenchThreads.h"
 
@@ -22,7 +23,8 @@ class TempRoot {
 };
 
 // A station record on a test platform: every path under a temporary root with the settings
-// folder made, a captured log, a scripted shell, a virtual clock and a virtual screen, wired as
+// folder made, a captured log, a scripted shell, a virtual clock, a virtual screen and a
+// simulated GPIO block on that clock, wired as
 // the station program wires its own. Tests that talk to a live simulated peer take the system
 // clock instead. Every thread started on the record, by a test or by a starter, is stopped and
 // joined before the record goes.
@@ -41,6 +43,7 @@ class TestStation {
     VirtualClock& clock() { return *clock_; }        // only with Time::kVirtual
     VirtualClock* virtualClock() { return clock_; }  // nullptr with Time::kSystem
     VirtualScreen& screen() { return *screen_; }
+    SimulatedGpio& gpio() { return *gpio_; }
     BenchThreads& threads() { return threads_; }
     const std::string& root() const { return root_.path(); }
     // The real location of a station path.
@@ -58,6 +61,7 @@ class TestStation {
     ScriptedShell* shell_;
     VirtualClock* clock_ = nullptr;
     VirtualScreen* screen_;
+    SimulatedGpio* gpio_;
     StationObjects objects_;
     std::unique_ptr<Works> works_;
     BenchThreads threads_;

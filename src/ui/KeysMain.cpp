@@ -1,0 +1,123 @@
+// Keys of the operating screen: banks and the memory table, attenuator and standby, antenna,
+// the tune and settings screens, and the views.
+#include "amp/AmpState.h"
+#include "bands/Bands.h"
+#include "core/CommandQueue.h"
+#include "core/Works.h"
+#include "display/Fb.h"
+#include "display/Png.h"
+#include "faults/Faults.h"
+#include "ui/KeysStates.h"
+#include "ui/Labels.h"
+#include "ui/Menu.h"
+
+namespace {
+
+// attSel 0..3 are the attenuator steps, 4 is standby.
+constexpr int kAttSteps = 4;
+constexpr int kAttStandby = 4;
+constexpr int kAntennas = 3;
+constexpr int kViews = 5;
+
+void showPicture(Works& works, const char* name) {
+    works.imageName.set(name);
+    getPng(works);
+    fbSetBack(works.fb);
+}
+
+void bankKey(Works& works, const KeyPress& press) {
+    if (EscFromStatus(works) == 1) return;
+    if ((works.viewFlags & kViewFlagMemoryTable) != 0) {
+        works.viewFlags.fetch_and(static_cast<uint8_t>(~kViewFlagMemoryTable));
+        SetWorkImg(works);
+        return;
+    }
+    if (press.isLong) {
+        works.viewFlags.fetch_or(kViewFlagMemoryTable);
+        showPicture(works, "statusB");
+        PutBankInterfaceLabel(works);
+        works.screenState = kScreenBank;
+    } else {
+        ChangeBanco(works);
+    }
+}
+
+// The attenuator key steps through the attenuator settings and standby. While the amplifier
+// transmits, standby is skipped, and leaving standby is refused with a fault.
+void attenuatorKey(Works& works) {
+    const bool transmitting = (works.ampStat1 & kAmpStat1Transmit) != 0;
+    const bool standby = works.byPassAmpl == 1;
+    int sel = works.attSel + 1;
+    if (transmitting) {
+        if (standby) {
+            AddErrore(works, kFaultCmdNotAvailable);
+        } else if (sel >= kAttSteps) {
+            sel = 0;
+        }
+    } else if (sel > kAttStandby) {
+        sel = 0;
+    }
+    works.attSel = static_cast<uint8_t>(sel);
+    if (sel < kAttSteps) {
+        works.Attenuator = static_cast<uint8_t>(sel);
+        IncPNTIn_CMDLinear(kCmdAttenuator, works);
+        if (standby) IncPNTIn_CMDLinear(kCmdOperate, works);
+    } else if (!standby) {
+        IncPNTIn_CMDLinear(kCmdStandby, works);
+    }
+    SaveToBank(works, works.NumBanco, works.antenna);
+}
+
+void antennaKey(Works& works) {
+    works.antenna = StepWrapped(works.antenna, 1, kAntennas);
+    IncPNTIn_CMDLinear(kCmdAntenna, works);
+    SaveToBank(works, works.NumBanco, works.antenna);
+}
+
+void viewKey(Works& works, const KeyPress& press) {
+    if (press.isLong) {
+        works.viewFlags.fetch_or(kViewFlagStatus);
+        showPicture(works, "status");
+        return;
+    }
+    if (EscFromStatus(works) == 1) return;
+    int view = works.workView + 1;
+    if (view > kViews) view = 1;
+    works.workView = view;
+    works.viewFlags = 0;
+    works.needleFwd = 0;
+    SetWorkImg(works);
+    LogPrintf(*works.sys.log, kLogInfo, "type to %d\n", view);
+}
+
+}  // namespace
+
+void PutBankInterfaceLabel(Works& works) {
+    char name[kLabelSize] = {};
+    GetLblInterface(works.ModeWorkIdx, name, sizeof name);
+    SetKeyLabel(kScreenBank, 3, name);  // key 2, lower line
+}
+
+int KeysMain(Works& works, const KeyPress& press) {
+    switch (press.key) {
+        case 1:
+            bankKey(works, press);
+            break;
+        case 2:
+            if (!press.isLong && EscFromStatus(works) == 0) attenuatorKey(works);
+            break;
+        case 3:
+            if (EscFromStatus(works) == 0) antennaKey(works);
+            break;
+        case 4:
+            if (EscFromStatus(works) == 0) works.screenState = kScreenTune;
+            break;
+        case 5:
+            if (EscFromStatus(works) == 0) works.screenState = kScreenMenu;
+            break;
+        case 6:
+            viewKey(works, press);
+            break;
+    }
+    return 0;
+}
