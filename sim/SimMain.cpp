@@ -3,6 +3,7 @@
 //              [--trx SECONDS:ACTION[=VALUE]]... [--ft817 SECONDS:ACTION[=VALUE]]...
 //              [--panel SECONDS:ACTION[=VALUE]]...
 //              [--keys SECONDS:KEY[:HOLD]]...
+//              [--console SECONDS:KEY]... [--usb-audio COUNT]
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
@@ -18,9 +19,11 @@
 #include "platform/SimulatedGpio.h"
 #include "platform/StopSignal.h"
 #include "platform/ThreadName.h"
+#include "sim/ConsoleScript.h"
 #include "sim/PanelSaver.h"
 #include "sim/PanelScript.h"
 #include "sim/Sandbox.h"
+#include "sim/SimKeyboard.h"
 #include "sim/SimShell.h"
 #include "sim/amp/AmpController.h"
 #include "sim/amp/AmpScript.h"
@@ -39,10 +42,11 @@ struct Options {
     std::string root;
     int seconds = -1;
     std::vector<AmpScriptStep> amp;
-    std::vector<TrxScriptStep> trx, ft817, panel;
+    std::vector<TrxScriptStep> trx, ft817, panel, console;
     std::vector<KeyPress> keys;
     bool web = false;
     WebAddress webAddress;
+    int usbAudio = 1;
 };
 
 int usage() {
@@ -55,7 +59,10 @@ int usage() {
         "  --ft817 SECONDS:ACTION[=VALUE]: freq=HZ silent talk badnibble goodnibble\n"
         "  --panel SECONDS:ACTION[=VALUE]: view=1-5 status menu[=0-30] table main\n"
         "  --keys SECONDS:KEY[:HOLD]: panel key 1-6 down at SECONDS for HOLD s (a tap)\n"
-        "  --web [ADDR:]PORT: the panel in a web browser (ADDR 127.0.0.1 unless given)\n");
+        "  --web [ADDR:]PORT: the panel in a web browser (ADDR 127.0.0.1 unless given)\n"
+
+        "  --console SECONDS:KEY: a key of the console keyboard, F10 F11 F12 SysRq\n"
+        "  --usb-audio COUNT: the transceiver's USB audio codecs plugged in (default 1)\n");
     return 2;
 }
 
@@ -92,6 +99,15 @@ bool parse(int argc, char** argv, Options& options) {
             KeyPress press;
             if (!ParseKeyPress(argv[++i], press)) return false;
             options.keys.push_back(press);
+        } else if (std::strcmp(argv[i], "--console") == 0 && hasValue) {
+            TrxScriptStep step;
+            if (!ParseConsoleStep(argv[++i], step)) return false;
+            options.console.push_back(step);
+        } else if (std::strcmp(argv[i], "--usb-audio") == 0 && hasValue) {
+            char* end = nullptr;
+            const long count = std::strtol(argv[++i], &end, 10);
+            if (*end != '\0' || count < 0 || count > 16) return false;
+            options.usbAudio = static_cast<int>(count);
         } else {
             return false;
         }
@@ -167,13 +183,17 @@ int main(int argc, char** argv) {
     platform.paths = Paths(root);
     platform.log = std::make_unique<SystemLog>(true);
     platform.clock = std::make_unique<SystemClock>();
-    platform.shell = std::make_unique<SimShell>(root, *platform.log, *platform.clock);
+    auto shell = std::make_unique<SimShell>(root, *platform.log, *platform.clock);
     auto screen = std::make_unique<VirtualScreen>();
     const VirtualScreen& panel = *screen;
+    shell->setScreen(&panel);
+    shell->setUsbAudioDevices(options.usbAudio);
+    platform.shell = std::move(shell);
     platform.screen = std::move(screen);
     auto gpioBlock = std::make_unique<SimulatedGpio>(platform.clock.get());
     SimulatedGpio& gpio = *gpioBlock;  // the panel keys: setKeyDown, holdKey
     platform.gpio = std::move(gpioBlock);
+    platform.keyboards = std::make_unique<EventKeyboards>(platform.paths, *platform.clock);
 
     AmpController amplifier(platform.log.get());
     amplifier.keepHistory(256);  // nobody reads it in a run: enough for a look in a debugger
@@ -227,11 +247,30 @@ int main(int argc, char** argv) {
     gpio.attach(board);
     ScheduleKeyPresses(gpio, *platform.clock, options.keys);
 
+    // The service keyboard is plugged in from the start; the station finds it once its
+    // keyboard thread runs, and keys pressed before that are lost, as on the unit.
+    SimKeyboard keyboard(root);
+    if (!keyboard.plugIn()) {
+        std::fprintf(stderr, "zibyop-sim: cannot make the console keyboard\n");
+        return 1;
+    }
+    Log& log = *platform.log;
+    TrxScriptRunner consoleScript(options.console, [&keyboard, &log](const TrxScriptStep& step) {
+        if (keyboard.pressKey(step.action)) {
+            ErrPrintf(log, "sim console: %s pressed\n", step.action.c_str());
+        } else {
+            ErrPrintf(log, "sim console: %s lost, the keyboard is not open\n", step.action.c_str());
+        }
+    });
+
     PanelSaver saver(panel, root + "/tmp/panel.png");
     WebPeers webPeers{&panel, &amplifier, &transceiver, &catPeer, {}, {}};
     webPeers.panelKey = [&gpio](int key, bool down) {
         gpio.setKeyDown(key, down);
         return true;
+    };
+    webPeers.consoleKey = [&keyboard](int code) {
+        return keyboard.press(static_cast<uint16_t>(code));
     };
     WebPanelRun webRun(options.web ? &web : nullptr, webPeers);
     RunTimer timer(options.seconds);

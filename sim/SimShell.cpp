@@ -35,11 +35,53 @@ std::string printable(const std::string& command) {
     return shown;
 }
 
+// The unit's maintenance commands: each would leave the simulator (a shell, an update, a
+// reboot, the host's network), so they are only recorded.
+bool isMaintenance(const std::string& command) {
+    for (const char* known : {"/opt/sshshell", "/opt/ZibYop/getpack.sh", "reboot",
+                              "sudo ifdown --exclude=lo -a && sudo ifup --exclude=lo -a"}) {
+        if (command == known) return true;
+    }
+    return false;
+}
+
 }  // namespace
+
+void SimShell::setScreen(const VirtualScreen* screen) {
+    std::lock_guard lock(mutex_);
+    screen_ = screen;
+}
+
+void SimShell::setUsbAudioDevices(int count) {
+    std::lock_guard lock(mutex_);
+    usbAudioDevices_ = count < 0 ? 0 : count;
+}
+
+std::vector<std::string> SimShell::recorded() const {
+    std::lock_guard lock(mutex_);
+    return recorded_;
+}
+
+ShellResult SimShell::screenshot(const std::string& command) {
+    std::istringstream words(command);
+    std::string tool, path;
+    words >> tool >> path;
+    if (!safeAbsolutePath(path)) return {1, EINVAL};
+    std::lock_guard lock(mutex_);
+    if (screen_ == nullptr || !screen_->savePng(root_ + path)) return {1, EIO};
+    return {0, 0};
+}
 
 ShellResult SimShell::answer(const std::string& command) {
     ErrPrintf(log_, "sim shell: %s\n", printable(command).c_str());
     if (startsWith(command, "mount ") && command.find("/opt/set") != std::string::npos) {
+        return {0, 0};
+    }
+    if (command == "mount -o remount defaults,rw /") return {0, 0};
+    if (startsWith(command, "/usr/bin/fbgrab ")) return screenshot(command);
+    if (isMaintenance(command)) {
+        std::lock_guard lock(mutex_);
+        recorded_.push_back(command);
         return {0, 0};
     }
     if (startsWith(command, "rm ")) {
@@ -75,6 +117,21 @@ ShellResult SimShell::read(const std::string& command, std::string& output) {
     if (command == "my_temp") {
         output = temperatures();
         return {0, 0};
+    }
+    if (command == "lsusb | grep 0d8c") {
+        ErrPrintf(log_, "sim shell: %s\n", command.c_str());
+        int devices;
+        {
+            std::lock_guard lock(mutex_);
+            devices = usbAudioDevices_;
+        }
+        for (int i = 0; i < devices; ++i) {
+            char line[96];
+            std::snprintf(line, sizeof line, "Bus 001 Device %03d: ID 0d8c:0012 USB Audio Device\n",
+                          4 + i);
+            output += line;
+        }
+        return {devices > 0 ? 0 : 1, 0};  // grep finds nothing: status 1
     }
     return answer(command);
 }

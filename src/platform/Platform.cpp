@@ -7,5 +7,6 @@ Platform MakeProductionPlatform() {
     platform.clock = std::make_unique<SystemClock>();
     platform.screen = std::make_unique<FramebufferScreen>();
     platform.gpio = std::make_unique<DevMemGpio>();
+    platform.keyboards = std::make_unique<EventKeyboards>(platform.paths, *platform.clock);
     return platform;
 }

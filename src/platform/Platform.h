@@ -4,6 +4,7 @@
 
 #include "platform/Clock.h"
 #include "platform/Gpio.h"
+#include "platform/Keyboard.h"
 #include "platform/Log.h"
 #include "platform/Paths.h"
 #include "platform/Screen.h"
@@ -18,8 +19,9 @@ struct Platform {
     std::unique_ptr<Clock> clock;
     std::unique_ptr<Screen> screen;
     std::unique_ptr<Gpio> gpio;
+    std::unique_ptr<Keyboards> keyboards;  // the console keyboard
 };
 
-// The unit's own platform: the real paths, syslog, /bin/sh, the system clock and the
-// framebuffer device, and the GPIO page of /dev/mem.
+// The unit's own platform: the real paths, syslog, /bin/sh, the system clock, the
+// framebuffer device, the GPIO page of /dev/mem and the input event devices.
 Platform MakeProductionPlatform();

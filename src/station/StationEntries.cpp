@@ -5,6 +5,7 @@
 #include "links/CatSerial.h"
 #include "links/Serial.h"
 #include "ui/Gpio.h"
+#include "ui/Keyb.h"
 #include "ui/Refresh.h"
 
 ThreadEntries StationEntries() {
@@ -14,6 +15,7 @@ ThreadEntries StationEntries() {
     entries.Serial = Serial;
     entries.CatSerial = CatSerial;
     entries.timer = timer;
+    entries.keyb = keyb;
     entries.SearchCambioSoglie_TS = SearchCambioSoglie_TS;
     return entries;
 }
