@@ -92,7 +92,7 @@ def open_browser():
     options = Options()
     options.binary_location = "/usr/bin/chromium"
     for argument in ("--headless=new", "--no-sandbox", "--disable-gpu", "--disable-dev-shm-usage",
-                     "--window-size=1500,1000", "--force-device-scale-factor=1"):
+                     "--window-size=1400,1010", "--force-device-scale-factor=1"):
         options.add_argument(argument)
     driver = webdriver.Chrome(service=Service("/usr/bin/chromedriver"), options=options)
     driver.set_page_load_timeout(30)
@@ -123,8 +123,9 @@ class Page:
     def button(self, css):
         return self.driver.find_element(By.CSS_SELECTOR, css)
 
-    def key(self, n, hold=0.0):
-        """Pointer down on panel button n, held for hold seconds, then up."""
+    def key(self, n, hold=0.15):
+        """Pointer down on panel button n, held for hold seconds (a tap as a finger gives it,
+        longer than the debounce), then up."""
         chain = ActionChains(self.driver).click_and_hold(self.button('.key[data-key="%d"]' % n))
         if hold > 0:
             chain = chain.pause(hold)
@@ -202,6 +203,12 @@ def measure_frames(page, seconds):
     return (after[0] - before[0]) / seconds, (after[1] - before[1]) / seconds
 
 
+def save_screenshot(driver, path):
+    """The whole page as a small PNG: a few dozen colours are enough for a README."""
+    picture = Image.open(io.BytesIO(driver.get_screenshot_as_png())).convert("RGB")
+    picture.quantize(colors=64, method=Image.Quantize.MEDIANCUT).save(path, optimize=True)
+
+
 def run(args):
     os.makedirs(args.out, exist_ok=True)
     sim = Simulator(args.sim, 240)
@@ -224,24 +231,18 @@ def run(args):
         check_screen_matches(page, sandbox)
         print("screen: 800 x 480, equal to the simulator's own")
 
-        if page.post_status("/key?n=5&down=0") == 503 and args.allow_unwired_keys:
-            print("keys: not wired in this simulator, key checks left out")
-            keys = False
-        else:
-            keys = True
-        if keys:
-            page.key(5)  # SET
-            wait_until("the menu after SET", lambda: page.screen().getpixel((8, 325)) == MENU_GREY, 10)
-            page.key(1)
-            wait_until("the main screen again after BACK", lambda: main_screen_shown(page), 10)
-            print("keys: SET shows the menu")
+        page.key(5)  # SET
+        wait_until("the menu after SET", lambda: page.screen().getpixel((8, 325)) == MENU_GREY, 10)
+        page.key(1)
+        wait_until("the main screen again after BACK", lambda: main_screen_shown(page), 10)
+        print("keys: SET shows the menu")
 
-            page.key(1, hold=1.2)
-            wait_until("the memory table after holding key 1",
-                       lambda: same(crop(page.screen(), TABLE_HEADER), table_header), 10)
-            page.key(1)
-            wait_until("the main screen after leaving the memory table", lambda: main_screen_shown(page), 10)
-            print("keys: holding key 1 opens the memory table")
+        page.key(1, hold=1.2)
+        wait_until("the memory table after holding key 1",
+                   lambda: same(crop(page.screen(), TABLE_HEADER), table_header), 10)
+        page.key(1)
+        wait_until("the main screen after leaving the memory table", lambda: main_screen_shown(page), 10)
+        print("keys: holding key 1 opens the memory table")
 
         band20 = stable_crop(page, BAND_BOX)
         page.button("#tune-mhz").send_keys("7.1")
@@ -269,6 +270,8 @@ def run(args):
         wait_until("the forward needle to move",
                    lambda: differing_pixels(crop(page.screen(), FORWARD_METER), meter_idle) > 150, 10)
         shown, realized = measure_frames(page, 3)
+        if args.screenshot:
+            save_screenshot(driver, args.screenshot)
         page.button("#unkey").click()
         wait_until("the forward needle back at rest",
                    lambda: differing_pixels(crop(page.screen(), FORWARD_METER), meter_idle) < 40, 10)
@@ -284,15 +287,7 @@ def run(args):
             print("latency realized frame -> page: median %.1f ms, p95 %.1f ms over %d frames"
                   % (statistics.median(ordered), p95, len(ordered)))
 
-        if args.screenshot:
-            driver.set_window_size(1400, 820)
-            time.sleep(0.5)
-            driver.save_screenshot(args.screenshot)
-
         status = page.post_status("/console?key=F12")
-        if status == 503 and args.allow_unwired_keys:
-            print("console: not wired in this simulator, F12 left out")
-            return
         if status != 204:
             raise Failure("F12 was not taken: HTTP %s" % status)
         wait_until("the page to say the station has shut down", lambda: page.js(
@@ -318,7 +313,6 @@ def main():
     parser.add_argument("--shot", required=True, help="zibyop-panel-shot, for reference pictures")
     parser.add_argument("--out", required=True, help="folder for the test's pictures")
     parser.add_argument("--screenshot", help="save a picture of the whole page here")
-    parser.add_argument("--allow-unwired-keys", action="store_true")
     args = parser.parse_args()
     try:
         run(args)
