@@ -92,7 +92,9 @@ bool WebPanel::bind(const WebAddress& address, std::string& error) {
     // never waits longer than that for one.
     s.http.set_keep_alive_timeout(1);
     s.http.set_payload_max_length(4096);
-    s.http.new_task_queue = [] { return new httplib::ThreadPool(8); };
+    // Each open page keeps two requests waiting (frame and readings): enough threads that a
+    // few pages still leave room for the key presses.
+    s.http.new_task_queue = [] { return new httplib::ThreadPool(16); };
     if (address.port == 0) {
         s.port = s.http.bind_to_any_port(address.host);
     } else if (s.http.bind_to_port(address.host, address.port)) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <future>
+#include <thread>
 
 #include "platform/Files.h"
 #include "platform/Paths.h"
@@ -83,6 +84,8 @@ TEST(VirtualScreen, AChangeWakesAWaiterAndAnUnchangedPictureDoesNot) {
 
     auto waiter = std::async(std::launch::async,
                              [&] { return screen.waitForChange(seen, std::chrono::seconds(60)); });
+    // Let the waiter reach its wait, so that only the picture's wake-up can end it early.
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
     picture[0] = 2;
     device->present(picture.data(), picture.size());
     // Woken by the picture, long before its own time runs out.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <future>
+#include <thread>
 
 namespace {
 
@@ -39,6 +40,7 @@ TEST(FrameFeed, HandsOutTheCurrentFrameAndThenWaitsForTheNextChange) {
         FrameFeed::Frame frame;
         return feed.next(first.count, milliseconds(20'000), frame) ? frame.count : 0;
     });
+    std::this_thread::sleep_for(milliseconds(200));  // the browser waits before the change
     s.draw(2);
     ASSERT_EQ(waiting.wait_for(std::chrono::seconds(10)), std::future_status::ready);
     EXPECT_EQ(waiting.get(), first.count + 1);

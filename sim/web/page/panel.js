@@ -199,7 +199,11 @@ window.addEventListener('keyup', (e) => {
 });
 // A key must not stay down because the page lost the pointer or the keyboard.
 window.addEventListener('blur', releaseAll);
-window.addEventListener('pagehide', releaseAll);
+// A page going away cannot wait for its requests: the browser sends these on its own.
+window.addEventListener('pagehide', () => {
+  for (const n of held) navigator.sendBeacon('/key?n=' + n + '&down=0', '');
+  held.clear();
+});
 
 for (const b of document.querySelectorAll('[data-console]')) {
   b.addEventListener('click', () => post('/console?key=' + b.dataset.console));
