@@ -60,7 +60,6 @@ int usage() {
         "  --panel SECONDS:ACTION[=VALUE]: view=1-5 status menu[=0-30] table main\n"
         "  --keys SECONDS:KEY[:HOLD]: panel key 1-6 down at SECONDS for HOLD s (a tap)\n"
         "  --web [ADDR:]PORT: the panel in a web browser (ADDR 127.0.0.1 unless given)\n"
-
         "  --console SECONDS:KEY: a key of the console keyboard, F10 F11 F12 SysRq\n"
         "  --usb-audio COUNT: the transceiver's USB audio codecs plugged in (default 1)\n");
     return 2;

@@ -72,6 +72,22 @@ TEST_F(Starters, StartOnlyWhenTheirFlagHolds) {
     EXPECT_TRUE(thrLin.joinable());
 }
 
+TEST_F(Starters, TheButtonThreadStartsOnlyWhenEnabled) {
+    works.entries.GPIO = holdingEntry;
+    struct Release {
+        ~Release() {
+            release = true;
+            thrGPIO.join();
+        }
+    } joinAtEnd;
+    works.setup->set(p::EnableGPIO, '0');
+    StartThreadGPIO(works);
+    EXPECT_FALSE(thrGPIO.joinable());
+    works.setup->set(p::EnableGPIO, '1');
+    StartThreadGPIO(works);
+    EXPECT_TRUE(thrGPIO.joinable());
+}
+
 TEST_F(Starters, RemoteLinkModeChoosesServerOrClient) {
     works.entries.Wsocket = holdingEntry;
     works.entries.Wclient = holdingEntry;

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <ostream>
 #include <vector>
 
 #include "GpioBench.h"
@@ -112,6 +113,10 @@ struct SupplyCase {
     double volts;
 };
 
+void PrintTo(const SupplyCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class BoardSupply : public BoardLink, public ::testing::WithParamInterface<SupplyCase> {};
 
 TEST_P(BoardSupply, ReadsAsTheVoltsOnTheBoard) {
@@ -152,6 +157,10 @@ struct IdleCase {
     uint32_t pull;
     uint8_t stored;
 };
+
+void PrintTo(const IdleCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class Unplugged : public ::testing::TestWithParam<IdleCase> {};
 

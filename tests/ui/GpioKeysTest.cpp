@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <ostream>
 #include <vector>
 
 #include "GpioBench.h"
@@ -45,6 +46,10 @@ struct DebounceCase {
     std::vector<int> levels;
     int acceptedAt;
 };
+
+void PrintTo(const DebounceCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class Debounce : public ::testing::TestWithParam<DebounceCase> {};
 
@@ -174,6 +179,10 @@ struct HintCase {
     double holdSeconds;
     bool hinted;
 };
+
+void PrintTo(const HintCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class Hint : public ::testing::TestWithParam<HintCase> {};
 

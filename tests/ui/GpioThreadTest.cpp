@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <ostream>
 #include <utility>
 #include <vector>
 
@@ -71,6 +72,10 @@ struct OutputCase {
     bool line13;
 };
 
+void PrintTo(const OutputCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class CycleOutputs : public ::testing::TestWithParam<OutputCase> {};
 
 TEST_P(CycleOutputs, FollowTheFirmwareUpdateSwitch) {
@@ -99,6 +104,10 @@ struct OpenCase {
     int status;
     const char* line;
 };
+
+void PrintTo(const OpenCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class GpioOpen : public ::testing::TestWithParam<OpenCase> {};
 
