@@ -277,7 +277,10 @@ def run(args):
                    lambda: differing_pixels(crop(page.screen(), FORWARD_METER), meter_idle) < 40, 10)
         print("station: keying a carrier moves the forward needle")
         print("frames while transmitting: %.1f/s realized, %.1f/s shown" % (realized, shown))
-        if shown < min(10.0, realized) * 0.8:
+        # A sanitizer build encodes and serves several times slower: there the page must still
+        # follow the screen, not be a picture a second.
+        share = 0.3 if args.sanitized else 0.8
+        if shown < min(10.0, realized) * share:
             raise Failure("the page drew %.1f frames/s of %.1f realized" % (shown, realized))
 
         latencies = page.js("return window.zibPanel.latencies.slice(1);")
@@ -313,6 +316,7 @@ def main():
     parser.add_argument("--shot", required=True, help="zibyop-panel-shot, for reference pictures")
     parser.add_argument("--out", required=True, help="folder for the test's pictures")
     parser.add_argument("--screenshot", help="save a picture of the whole page here")
+    parser.add_argument("--sanitized", action="store_true", help="the simulator is a sanitizer build")
     args = parser.parse_args()
     try:
         run(args)
