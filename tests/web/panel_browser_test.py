@@ -131,6 +131,11 @@ class Page:
             chain = chain.pause(hold)
         chain.release().perform()
 
+    def typed_key(self, n, hold=0.15):
+        """Key n of the computer's keyboard down for hold seconds, then up."""
+        self.driver.find_element(By.TAG_NAME, "body").click()  # the page has the keyboard
+        ActionChains(self.driver).key_down(str(n)).pause(hold).key_up(str(n)).perform()
+
     def post_status(self, url):
         return self.driver.execute_async_script(
             "const done = arguments[arguments.length - 1];"
@@ -235,7 +240,11 @@ def run(args):
         wait_until("the menu after SET", lambda: page.screen().getpixel((8, 325)) == MENU_GREY, 10)
         page.key(1)
         wait_until("the main screen again after BACK", lambda: main_screen_shown(page), 10)
-        print("keys: SET shows the menu")
+        page.typed_key(5)  # the same from the computer's keyboard
+        wait_until("the menu after the typed 5", lambda: page.screen().getpixel((8, 325)) == MENU_GREY, 10)
+        page.typed_key(1)
+        wait_until("the main screen again after the typed 1", lambda: main_screen_shown(page), 10)
+        print("keys: SET shows the menu, from the button and from the keyboard")
 
         page.key(1, hold=1.2)
         wait_until("the memory table after holding key 1",
