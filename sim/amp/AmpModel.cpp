@@ -41,8 +41,8 @@ float AmpModel::forwardW() const {
 float AmpModel::outputSwr() const {
     if (!tunerLoad) return loadSwr;
     const int index = antenna >= 1 && antenna <= 3 ? antenna - 1 : 0;
-    const auto z = TunerInputImpedance(DecodeTunerWord(tunerWord),
-                                       AntennaImpedance(antennas[index], frequency), frequency);
+    const auto load = fixedLoad ? fixedImpedance : AntennaImpedance(antennas[index], frequency);
+    const auto z = TunerInputImpedance(DecodeTunerWord(tunerWord), load, frequency);
     return static_cast<float>(SwrOn50(z));
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <complex>
 #include <cstdint>
 
 #include "sim/amp/AntennaModel.h"
@@ -20,6 +21,9 @@ class AmpModel {
     AntennaKind antennas[3] = {AntennaKind::kShortVertical, AntennaKind::kDipole,
                                AntennaKind::kLongWire};
     int32_t frequency = 14070000;
+    // With fixedLoad the tuner is terminated by fixedImpedance instead of an antenna.
+    bool fixedLoad = false;
+    std::complex<double> fixedImpedance{50.0, 0.0};
     float ambient = 25;
 
     // Commanded state.

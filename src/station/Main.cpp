@@ -25,6 +25,7 @@
 #include "station/Station.h"
 #include "station/WireStation.h"
 #include "tuner/AutoTune.h"
+#include "tuner/AutoTuneRefine.h"
 #include "tuner/TuneMemory.h"
 #include "ui/Labels.h"
 #include "ui/Menu.h"
@@ -90,6 +91,7 @@ void StartStation(Works& works) {
     ReadVentolaFile(works);
     LoadTabFiltri(works);
     readSetup(works, SetupMoment::StartUp);
+    ReadTuneRefine(works);
     // The setup read starts from the defaults of the whole record, thresholds included; the
     // start-up list's command 22, queued above, is built when sent and must carry the
     // thresholds of the config row of the frequency.

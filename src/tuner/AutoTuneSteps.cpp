@@ -6,6 +6,7 @@
 #include "core/Works.h"
 #include "faults/Faults.h"
 #include "tuner/AutoTune.h"
+#include "tuner/AutoTuneRefine.h"
 #include "tuner/TuneMemory.h"
 
 namespace {
@@ -180,7 +181,10 @@ void TuneTask(Works& works) {
             break;
         case 12:
             if (TuneStep(works)) break;
-            EscAutoTune(works, 1);
+            if (!StartTuneRefine(works)) EscAutoTune(works, 1);
+            break;
+        case kTuneStepRefine:
+            TuneRefineStep(works);
             break;
         default:
             break;

@@ -56,6 +56,8 @@ struct TunerState {
     std::atomic<uint32_t> tuneValBeforeSearch{0};
     std::atomic<int32_t> tsPwinBeforeSearch{4095};
     TunerCallOuts tunerCalls;
+    // 1: a search that ends short of its goal goes on with the refinement (its own file).
+    std::atomic<uint8_t> tuneRefine{0};
 
     std::atomic<uint32_t> tuneVal{0};
     std::atomic<int32_t> tuneC{0};

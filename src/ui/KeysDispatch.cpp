@@ -1,5 +1,9 @@
 // The key dispatcher: the steps every key event takes before its screen state acts on it.
+#include <mutex>
+
 #include "core/Works.h"
+#include "display/Fb.h"
+#include "display/Png.h"
 #include "faults/Faults.h"
 #include "ui/Keys.h"
 #include "ui/KeysStates.h"
@@ -19,6 +23,21 @@ constexpr int kStates = sizeof kHandlers / sizeof kHandlers[0];
 
 }  // namespace
 
+std::unique_lock<std::mutex> BetweenFrames(Works& works) {
+    return std::unique_lock(works.drawMut);
+}
+
+void ShowPicture(Works& works, const char* name) {
+    works.imageName.set(name);
+    getPng(works);
+    fbSetBack(works.fb);
+}
+
+int KeyEscFromStatus(Works& works) {
+    const auto frames = BetweenFrames(works);
+    return EscFromStatus(works);
+}
+
 int StepWrapped(int value, int step, int count) {
     if (count <= 0) return 0;
     int next = value + step;
@@ -31,8 +50,11 @@ int DecodeTasto(Works& works, int key, int longMask) {
     works.lastKeyTime = works.sys.clock->wallTime();
     if (works.saverOn != 0) {
         // The key that ends the screen saver does nothing else.
-        SetWorkImg(works);
-        works.saverOn = 0;
+        {
+            const auto frames = BetweenFrames(works);
+            SetWorkImg(works);
+            works.saverOn = 0;
+        }
         ErrPrintf(*works.sys.log, "----------> DISATTIVO SAVE SCREEN\n");
         return 0;
     }

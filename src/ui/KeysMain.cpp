@@ -4,8 +4,6 @@
 #include "bands/Bands.h"
 #include "core/CommandQueue.h"
 #include "core/Works.h"
-#include "display/Fb.h"
-#include "display/Png.h"
 #include "faults/Faults.h"
 #include "ui/KeysStates.h"
 #include "ui/Labels.h"
@@ -19,22 +17,18 @@ constexpr int kAttStandby = 4;
 constexpr int kAntennas = 3;
 constexpr int kViews = 5;
 
-void showPicture(Works& works, const char* name) {
-    works.imageName.set(name);
-    getPng(works);
-    fbSetBack(works.fb);
-}
-
 void bankKey(Works& works, const KeyPress& press) {
-    if (EscFromStatus(works) == 1) return;
+    if (KeyEscFromStatus(works) == 1) return;
     if ((works.viewFlags & kViewFlagMemoryTable) != 0) {
+        const auto frames = BetweenFrames(works);
         works.viewFlags.fetch_and(static_cast<uint8_t>(~kViewFlagMemoryTable));
         SetWorkImg(works);
         return;
     }
     if (press.isLong) {
+        const auto frames = BetweenFrames(works);
         works.viewFlags.fetch_or(kViewFlagMemoryTable);
-        showPicture(works, "statusB");
+        ShowPicture(works, "statusB");
         PutBankInterfaceLabel(works);
         works.screenState = kScreenBank;
     } else {
@@ -76,17 +70,21 @@ void antennaKey(Works& works) {
 
 void viewKey(Works& works, const KeyPress& press) {
     if (press.isLong) {
+        const auto frames = BetweenFrames(works);
         works.viewFlags.fetch_or(kViewFlagStatus);
-        showPicture(works, "status");
+        ShowPicture(works, "status");
         return;
     }
-    if (EscFromStatus(works) == 1) return;
+    if (KeyEscFromStatus(works) == 1) return;
     int view = works.workView + 1;
     if (view > kViews) view = 1;
-    works.workView = view;
-    works.viewFlags = 0;
-    works.needleFwd = 0;
-    SetWorkImg(works);
+    {
+        const auto frames = BetweenFrames(works);
+        works.workView = view;
+        works.viewFlags = 0;
+        works.needleFwd = 0;
+        SetWorkImg(works);
+    }
     LogPrintf(*works.sys.log, kLogInfo, "type to %d\n", view);
 }
 
@@ -104,16 +102,16 @@ int KeysMain(Works& works, const KeyPress& press) {
             bankKey(works, press);
             break;
         case 2:
-            if (!press.isLong && EscFromStatus(works) == 0) attenuatorKey(works);
+            if (!press.isLong && KeyEscFromStatus(works) == 0) attenuatorKey(works);
             break;
         case 3:
-            if (EscFromStatus(works) == 0) antennaKey(works);
+            if (KeyEscFromStatus(works) == 0) antennaKey(works);
             break;
         case 4:
-            if (EscFromStatus(works) == 0) works.screenState = kScreenTune;
+            if (KeyEscFromStatus(works) == 0) works.screenState = kScreenTune;
             break;
         case 5:
-            if (EscFromStatus(works) == 0) works.screenState = kScreenMenu;
+            if (KeyEscFromStatus(works) == 0) works.screenState = kScreenMenu;
             break;
         case 6:
             viewKey(works, press);

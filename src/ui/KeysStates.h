@@ -1,5 +1,7 @@
 #pragma once
 
+#include <mutex>
+
 struct Works;
 
 // One key event as the screen-state handlers see it.
@@ -22,6 +24,14 @@ int KeysSave(Works& works, const KeyPress& press);       // KeysTables.cpp
 int KeysUtilities(Works& works, const KeyPress& press);  // KeysBanks.cpp
 int KeysCopy(Works& works, const KeyPress& press);       // KeysBanks.cpp
 int KeysReset(Works& works, const KeyPress& press);      // KeysBanks.cpp
+
+// The key actions change the screen's pictures between two frames of the refresh: under
+// the drawing lock, which is held for that change and nothing else.
+std::unique_lock<std::mutex> BetweenFrames(Works& works);
+// With the lock held: a named picture as the background.
+void ShowPicture(Works& works, const char* name);
+// Under the lock of its own: leaving the status page (1 when it was shown).
+int KeyEscFromStatus(Works& works);
 
 // The interface name of the current bank into the bank state's key-2 label.
 void PutBankInterfaceLabel(Works& works);

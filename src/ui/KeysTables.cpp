@@ -36,11 +36,13 @@ void saveTuning(Works& works) {
 
 int KeysBank(Works& works, const KeyPress& press) {
     switch (press.key) {
-        case 1:
+        case 1: {
+            const auto frames = BetweenFrames(works);
             works.viewFlags.fetch_and(static_cast<uint8_t>(~kViewFlagMemoryTable));
             SetWorkImg(works);
             works.screenState = kScreenMain;
             break;
+        }
         case 2:
             ChangeInterfaceBanco(works);
             break;

@@ -1,6 +1,11 @@
 // The keys of the operating screen and the steps every key event takes first.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <thread>
+
 #include "KeysFixture.h"
 #include "amp/AmpState.h"
 #include "faults/Faults.h"
@@ -171,6 +176,29 @@ TEST_F(KeysMain, Key6CyclesTheViewsAndAHeldOneShowsTheStatusPage) {
     EXPECT_EQ(works().viewFlags, kViewFlagStatus);
     EXPECT_EQ(works().imageName.get(), "status");
     EXPECT_EQ(works().workView, 2);
+}
+
+// A key that changes the screen's picture waits for the frame being drawn, so that no frame
+// is drawn half on the old picture and half on the new one.
+TEST_F(KeysMain, APictureChangeWaitsForTheFrameBeingDrawn) {
+    for (int key : {1, 6}) {
+        SCOPED_TRACE(key);
+        works().viewFlags = 0;
+        works().imageName.set("img1");
+        std::atomic<bool> done{false};
+        std::unique_lock frame(works().drawMut);
+        station.threads().start([&] {
+            longPress(key);
+            done = true;
+        });
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        EXPECT_FALSE(done);
+        EXPECT_EQ(works().imageName.get(), "img1");
+        frame.unlock();
+        EXPECT_TRUE(waitFor([&] { return done.load(); }));
+        EXPECT_EQ(works().imageName.get(), key == 1 ? "statusB" : "status");
+        works().screenState = kScreenMain;
+    }
 }
 
 }  // namespace
