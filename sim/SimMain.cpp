@@ -1,9 +1,9 @@
 // The station on a sandbox root with simulated peers, for a laptop, CI and the tests.
 //   zibyop-sim [--root DIR] [--for SECONDS] [--amp SECONDS:ACTION[=VALUE]]...
 //              [--trx SECONDS:ACTION[=VALUE]]... [--ft817 SECONDS:ACTION[=VALUE]]...
+//              [--console SECONDS:KEY]... [--usb-audio COUNT]
 //              [--panel SECONDS:ACTION[=VALUE]]...
 //              [--keys SECONDS:KEY[:HOLD]]...
-//              [--console SECONDS:KEY]... [--usb-audio COUNT]
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
@@ -42,7 +42,7 @@ struct Options {
     std::string root;
     int seconds = -1;
     std::vector<AmpScriptStep> amp;
-    std::vector<TrxScriptStep> trx, ft817, panel, console;
+    std::vector<TrxScriptStep> trx, ft817, console, panel;
     std::vector<KeyPress> keys;
     bool web = false;
     WebAddress webAddress;
@@ -57,11 +57,11 @@ int usage() {
         "  sensor2=COUNTS protect=BITS silent talk corrupt refuse=PREFIX reset\n"
         "  --trx SECONDS:ACTION[=VALUE]: freq=HZ vfo=A|B mode=CODE stop stream garbage=BYTES\n"
         "  --ft817 SECONDS:ACTION[=VALUE]: freq=HZ silent talk badnibble goodnibble\n"
+        "  --console SECONDS:KEY: a key of the console keyboard, F10 F11 F12 SysRq\n"
+        "  --usb-audio COUNT: the transceiver's USB audio codecs plugged in (default 1)\n"
         "  --panel SECONDS:ACTION[=VALUE]: view=1-5 status menu[=0-30] table main\n"
         "  --keys SECONDS:KEY[:HOLD]: panel key 1-6 down at SECONDS for HOLD s (a tap)\n"
-        "  --web [ADDR:]PORT: the panel in a web browser (ADDR 127.0.0.1 unless given)\n"
-        "  --console SECONDS:KEY: a key of the console keyboard, F10 F11 F12 SysRq\n"
-        "  --usb-audio COUNT: the transceiver's USB audio codecs plugged in (default 1)\n");
+        "  --web [ADDR:]PORT: the panel in a web browser (ADDR 127.0.0.1 unless given)\n");
     return 2;
 }
 
@@ -87,17 +87,6 @@ bool parse(int argc, char** argv, Options& options) {
             TrxScriptStep step;
             if (!ParseFt817ScriptStep(argv[++i], step)) return false;
             options.ft817.push_back(step);
-        } else if (std::strcmp(argv[i], "--panel") == 0 && hasValue) {
-            TrxScriptStep step;
-            if (!ParsePanelScriptStep(argv[++i], step)) return false;
-            options.panel.push_back(step);
-        } else if (std::strcmp(argv[i], "--web") == 0 && hasValue) {
-            if (!ParseWebAddress(argv[++i], options.webAddress)) return false;
-            options.web = true;
-        } else if (std::strcmp(argv[i], "--keys") == 0 && hasValue) {
-            KeyPress press;
-            if (!ParseKeyPress(argv[++i], press)) return false;
-            options.keys.push_back(press);
         } else if (std::strcmp(argv[i], "--console") == 0 && hasValue) {
             TrxScriptStep step;
             if (!ParseConsoleStep(argv[++i], step)) return false;
@@ -107,6 +96,17 @@ bool parse(int argc, char** argv, Options& options) {
             const long count = std::strtol(argv[++i], &end, 10);
             if (*end != '\0' || count < 0 || count > 16) return false;
             options.usbAudio = static_cast<int>(count);
+        } else if (std::strcmp(argv[i], "--panel") == 0 && hasValue) {
+            TrxScriptStep step;
+            if (!ParsePanelScriptStep(argv[++i], step)) return false;
+            options.panel.push_back(step);
+        } else if (std::strcmp(argv[i], "--keys") == 0 && hasValue) {
+            KeyPress press;
+            if (!ParseKeyPress(argv[++i], press)) return false;
+            options.keys.push_back(press);
+        } else if (std::strcmp(argv[i], "--web") == 0 && hasValue) {
+            if (!ParseWebAddress(argv[++i], options.webAddress)) return false;
+            options.web = true;
         } else {
             return false;
         }
@@ -189,10 +189,10 @@ int main(int argc, char** argv) {
     shell->setUsbAudioDevices(options.usbAudio);
     platform.shell = std::move(shell);
     platform.screen = std::move(screen);
+    platform.keyboards = std::make_unique<EventKeyboards>(platform.paths, *platform.clock);
     auto gpioBlock = std::make_unique<SimulatedGpio>(platform.clock.get());
     SimulatedGpio& gpio = *gpioBlock;  // the panel keys: setKeyDown, holdKey
     platform.gpio = std::move(gpioBlock);
-    platform.keyboards = std::make_unique<EventKeyboards>(platform.paths, *platform.clock);
 
     AmpController amplifier(platform.log.get());
     amplifier.keepHistory(256);  // nobody reads it in a run: enough for a look in a debugger
@@ -220,6 +220,22 @@ int main(int argc, char** argv) {
         ApplyFt817ScriptStep(catPeer, step);
     });
 
+    // The service keyboard is plugged in from the start; the station finds it once its
+    // keyboard thread runs, and keys pressed before that are lost, as on the unit.
+    SimKeyboard keyboard(root);
+    if (!keyboard.plugIn()) {
+        std::fprintf(stderr, "zibyop-sim: cannot make the console keyboard\n");
+        return 1;
+    }
+    Log& log = *platform.log;
+    TrxScriptRunner consoleScript(options.console, [&keyboard, &log](const TrxScriptStep& step) {
+        if (keyboard.pressKey(step.action)) {
+            ErrPrintf(log, "sim console: %s pressed\n", step.action.c_str());
+        } else {
+            ErrPrintf(log, "sim console: %s lost, the keyboard is not open\n", step.action.c_str());
+        }
+    });
+
     // Panel steps act on the station's record: they wait for start-up and end before shutdown.
     StationHandle station;
     TrxScriptRunner panelScript(options.panel, [&station](const TrxScriptStep& step) {
@@ -245,22 +261,6 @@ int main(int argc, char** argv) {
     });
     gpio.attach(board);
     ScheduleKeyPresses(gpio, *platform.clock, options.keys);
-
-    // The service keyboard is plugged in from the start; the station finds it once its
-    // keyboard thread runs, and keys pressed before that are lost, as on the unit.
-    SimKeyboard keyboard(root);
-    if (!keyboard.plugIn()) {
-        std::fprintf(stderr, "zibyop-sim: cannot make the console keyboard\n");
-        return 1;
-    }
-    Log& log = *platform.log;
-    TrxScriptRunner consoleScript(options.console, [&keyboard, &log](const TrxScriptStep& step) {
-        if (keyboard.pressKey(step.action)) {
-            ErrPrintf(log, "sim console: %s pressed\n", step.action.c_str());
-        } else {
-            ErrPrintf(log, "sim console: %s lost, the keyboard is not open\n", step.action.c_str());
-        }
-    });
 
     PanelSaver saver(panel, root + "/tmp/panel.png");
     WebPeers webPeers{&panel, &amplifier, &transceiver, &catPeer, {}, {}};

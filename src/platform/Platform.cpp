@@ -6,7 +6,7 @@ Platform MakeProductionPlatform() {
     platform.shell = std::make_unique<SystemShell>();
     platform.clock = std::make_unique<SystemClock>();
     platform.screen = std::make_unique<FramebufferScreen>();
-    platform.gpio = std::make_unique<DevMemGpio>();
     platform.keyboards = std::make_unique<EventKeyboards>(platform.paths, *platform.clock);
+    platform.gpio = std::make_unique<DevMemGpio>();
     return platform;
 }

@@ -18,10 +18,10 @@ struct Platform {
     std::unique_ptr<Shell> shell;
     std::unique_ptr<Clock> clock;
     std::unique_ptr<Screen> screen;
-    std::unique_ptr<Gpio> gpio;
     std::unique_ptr<Keyboards> keyboards;  // the console keyboard
+    std::unique_ptr<Gpio> gpio;
 };
 
 // The unit's own platform: the real paths, syslog, /bin/sh, the system clock, the
-// framebuffer device, the GPIO page of /dev/mem and the input event devices.
+// framebuffer device, the input event devices and the GPIO page of /dev/mem.
 Platform MakeProductionPlatform();

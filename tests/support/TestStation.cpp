@@ -36,10 +36,10 @@ TestStation::TestStation(Time time) {
     } else {
         platform_.clock = std::make_unique<SystemClock>();
     }
+    platform_.keyboards = std::make_unique<EventKeyboards>(platform_.paths, *platform_.clock);
     auto gpio = std::make_unique<SimulatedGpio>(platform_.clock.get());
     gpio_ = gpio.get();
     platform_.gpio = std::move(gpio);
-    platform_.keyboards = std::make_unique<EventKeyboards>(platform_.paths, *platform_.clock);
     for (const char* folder : {"/opt/set", "/etc/network", "/dev", "/tmp"}) {
         fs::create_directories(root_.path() + folder);
     }
