@@ -2,8 +2,8 @@
 //   zibyop-sim [--root DIR] [--for SECONDS] [--amp SECONDS:ACTION[=VALUE]]...
 //              [--trx SECONDS:ACTION[=VALUE]]... [--ft817 SECONDS:ACTION[=VALUE]]...
 //              [--console SECONDS:KEY]... [--usb-audio COUNT]
-//              [--panel SECONDS:ACTION[=VALUE]]...
 //              [--keys SECONDS:KEY[:HOLD]]...
+//              [--panel SECONDS:ACTION[=VALUE]]...
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
@@ -59,8 +59,8 @@ int usage() {
         "  --ft817 SECONDS:ACTION[=VALUE]: freq=HZ silent talk badnibble goodnibble\n"
         "  --console SECONDS:KEY: a key of the console keyboard, F10 F11 F12 SysRq\n"
         "  --usb-audio COUNT: the transceiver's USB audio codecs plugged in (default 1)\n"
-        "  --panel SECONDS:ACTION[=VALUE]: view=1-5 status menu[=0-30] table main\n"
         "  --keys SECONDS:KEY[:HOLD]: panel key 1-6 down at SECONDS for HOLD s (a tap)\n"
+        "  --panel SECONDS:ACTION[=VALUE]: view=1-5 status menu[=0-30] table main\n"
         "  --web [ADDR:]PORT: the panel in a web browser (ADDR 127.0.0.1 unless given)\n");
     return 2;
 }
@@ -96,14 +96,14 @@ bool parse(int argc, char** argv, Options& options) {
             const long count = std::strtol(argv[++i], &end, 10);
             if (*end != '\0' || count < 0 || count > 16) return false;
             options.usbAudio = static_cast<int>(count);
-        } else if (std::strcmp(argv[i], "--panel") == 0 && hasValue) {
-            TrxScriptStep step;
-            if (!ParsePanelScriptStep(argv[++i], step)) return false;
-            options.panel.push_back(step);
         } else if (std::strcmp(argv[i], "--keys") == 0 && hasValue) {
             KeyPress press;
             if (!ParseKeyPress(argv[++i], press)) return false;
             options.keys.push_back(press);
+        } else if (std::strcmp(argv[i], "--panel") == 0 && hasValue) {
+            TrxScriptStep step;
+            if (!ParsePanelScriptStep(argv[++i], step)) return false;
+            options.panel.push_back(step);
         } else if (std::strcmp(argv[i], "--web") == 0 && hasValue) {
             if (!ParseWebAddress(argv[++i], options.webAddress)) return false;
             options.web = true;
@@ -236,6 +236,17 @@ int main(int argc, char** argv) {
         }
     });
 
+    // The I/O board measures the simulated amplifier's supply.
+    IoBoard board;
+    board.measure([&amplifier] {
+        const AmpModel model = amplifier.model();
+        IoBoard::Supply supply;
+        supply.model120 = model.model120;
+        supply.voltsAmp = model.supplyV();
+        return supply;
+    });
+    gpio.attach(board);
+    ScheduleKeyPresses(gpio, *platform.clock, options.keys);
     // Panel steps act on the station's record: they wait for start-up and end before shutdown.
     StationHandle station;
     TrxScriptRunner panelScript(options.panel, [&station](const TrxScriptStep& step) {
@@ -249,18 +260,6 @@ int main(int argc, char** argv) {
         StationHandle& handle;
         ~CloseOnExit() { handle.close(); }
     } closeOnExit{station};
-
-    // The I/O board measures the simulated amplifier's supply.
-    IoBoard board;
-    board.measure([&amplifier] {
-        const AmpModel model = amplifier.model();
-        IoBoard::Supply supply;
-        supply.model120 = model.model120;
-        supply.voltsAmp = model.supplyV();
-        return supply;
-    });
-    gpio.attach(board);
-    ScheduleKeyPresses(gpio, *platform.clock, options.keys);
 
     PanelSaver saver(panel, root + "/tmp/panel.png");
     WebPeers webPeers{&panel, &amplifier, &transceiver, &catPeer, {}, {}};

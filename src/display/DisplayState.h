@@ -20,7 +20,6 @@ struct DisplayState {
     DecodedPictures pictures;  // what getPng decoded, by file
     // Held by whoever changes the pictures: the refresh for each whole frame, and another
     // thread that changes the screen (a key), so that such a change falls between two frames.
-    // Never held while waiting for anything but this lock, except by a key's action, which
-    // holds it for its whole run (short waits for the tuner-word lock and the settings files).
+    // Never held while waiting for anything but this lock.
     std::mutex drawMut;
 };

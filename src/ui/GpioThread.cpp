@@ -1,5 +1,3 @@
-#include <mutex>
-
 #include "core/Works.h"
 #include "platform/ProcessEnd.h"
 #include "ui/Gpio.h"
@@ -88,12 +86,6 @@ void GpioLoop(Works& works, const KeyDispatcher& dispatch) {
     if (const int status = OpenGpioRegisters(works, gpio); status != 0) EndProcess(status);
     ConfigureGpioPins(works, *gpio);
 
-    // A key's action redraws the screen and changes what the refresh draws: it falls between
-    // two frames.
-    const KeyDispatcher betweenFrames = [&dispatch](Works& station, int key, int longMask) {
-        std::lock_guard frames(station.drawMut);
-        return dispatch(station, key, longMask);
-    };
     KeyPoll keys;
     LogPrintf(log, kLogInfo, "GPIO loop start\n");
     ErrPrintf(log, " t1 %d %d, t2 %d %d, t3 %d %d, t4 %d %d, t5 %d %d, t6 %d %d\n", keys.stable[0],
@@ -101,7 +93,7 @@ void GpioLoop(Works& works, const KeyDispatcher& dispatch) {
               keys.stable[3], keys.previous[3], keys.stable[4], keys.previous[4], keys.stable[5],
               keys.previous[5]);
     while (works.running != 0) {
-        GpioCycle(works, *gpio, keys, betweenFrames);
+        GpioCycle(works, *gpio, keys, dispatch);
         works.sys.clock->sleepUs(kGpioCycleUs);
     }
     LogPrintf(log, kLogInfo, "GPIO operations end\n");

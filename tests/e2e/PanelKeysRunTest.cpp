@@ -15,8 +15,8 @@
 
 namespace {
 
-// The operating screen is up about 8 s after the start; the presses come after it, half a
-// second apart.
+// The operating screen is up about 8 s after the start; the presses come well after it (a
+// loaded machine starts slower), half a second apart.
 std::vector<std::string> run(const std::string& root, int seconds,
                              const std::vector<std::string>& presses) {
     std::vector<std::string> args{"--root", root, "--for", std::to_string(seconds)};
@@ -39,7 +39,7 @@ TEST(PanelKeysRun, SetMenuEditChangeEnterKeepsTheNewValueInTheSetupFile) {
     TempRoot root;
     // SET; down twice to "Period (ms)"; edit; plus; ENTER.
     const SimRun sim =
-        runSim(run(root.path(), 13, {"9:5", "9.5:4", "10:4", "10.5:6", "11:5", "11.5:6"}));
+        runSim(run(root.path(), 15, {"11:5", "11.5:4", "12:4", "12.5:6", "13:5", "13.5:6"}));
     ASSERT_TRUE(WIFEXITED(sim.status)) << sim.output;
     EXPECT_EQ(WEXITSTATUS(sim.status), 0);
     std::string setup;
@@ -52,7 +52,7 @@ TEST(PanelKeysRun, KeyOneHeldOpensTheMemoryTableAndACellChangeIsSavedToTheBank) 
     TempRoot root;
     // Key 1 held a second: the memory table; key 6 to the table's first column, key 5 steps
     // the cell down, key 6 saves.
-    const SimRun sim = runSim(run(root.path(), 13, {"9:1:1", "10.5:6", "11:5", "11.5:6"}));
+    const SimRun sim = runSim(run(root.path(), 15, {"11:1:1", "12.5:6", "13:5", "13.5:6"}));
     ASSERT_TRUE(WIFEXITED(sim.status)) << sim.output;
     EXPECT_EQ(WEXITSTATUS(sim.status), 0);
     std::string before, after;

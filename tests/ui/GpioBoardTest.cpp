@@ -151,6 +151,15 @@ TEST_F(BoardLink, AOneShotReplyLandsInSlotOneUntilTheNextPoll) {
     EXPECT_EQ(bench.works().boardData[1], supply12);
 }
 
+// A command the board does not know gets no answer: the line stays at its idle level.
+TEST_F(BoardLink, AnUnknownCommandReadsAsTheIdleLine) {
+    exchange(0xD2);
+    exchange(0x42);
+    EXPECT_EQ(bench.works().boardData[2], 0xFF);
+    ASSERT_EQ(board.exchanges().size(), 2u);
+    EXPECT_FALSE(board.exchanges()[1].answered);
+}
+
 // No board: the data line reads its idle level, all ones or all zeros.
 struct IdleCase {
     const char* name;
