@@ -96,13 +96,14 @@ def main():
         post(url + "control?peer=amp&action=carrier%3D3")
         time.sleep(2)
         driver.execute_script("window.zibPanel.latencies = [];")
-        frames0 = driver.execute_script("return window.zibPanel.frames")
+        frames0, count0 = driver.execute_script("return [window.zibPanel.frames, window.zibPanel.shownFrame]")
         total, web = share(sim.pid, args.window)
-        frames = driver.execute_script("return window.zibPanel.frames") - frames0
+        frames, count = driver.execute_script("return [window.zibPanel.frames, window.zibPanel.shownFrame]")
         latencies = sorted(driver.execute_script("return window.zibPanel.latencies"))
         post(url + "control?peer=amp&action=carrier%3D0")
         print("page open, transmitting: simulator %5.2f %% of a core, web threads %5.3f %%, "
-              "%.1f frames/s drawn" % (total, web, frames / args.window))
+              "%.1f frames/s drawn of %.1f realized"
+              % (total, web, (frames - frames0) / args.window, (count - count0) / args.window))
         if latencies:
             p95 = latencies[min(len(latencies) - 1, int(0.95 * len(latencies)))]
             print("realized frame -> page drew it: median %.1f ms, p95 %.1f ms, max %.1f ms "
