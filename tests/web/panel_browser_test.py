@@ -133,7 +133,8 @@ class Page:
 
     def typed_key(self, n, hold=0.15):
         """Key n of the computer's keyboard down for hold seconds, then up."""
-        self.driver.find_element(By.TAG_NAME, "body").click()  # the page has the keyboard
+        # The keys go to the page itself, not to a field; a click could press something.
+        self.js("if (document.activeElement) document.activeElement.blur();")
         ActionChains(self.driver).key_down(str(n)).pause(hold).key_up(str(n)).perform()
 
     def post_status(self, url):
