@@ -123,7 +123,7 @@ class Page:
     def button(self, css):
         return self.driver.find_element(By.CSS_SELECTOR, css)
 
-    def key(self, n, hold=0.15):
+    def key(self, n, hold=0.25):
         """Pointer down on panel button n, held for hold seconds (a tap as a finger gives it,
         longer than the debounce), then up."""
         chain = ActionChains(self.driver).click_and_hold(self.button('.key[data-key="%d"]' % n))
@@ -131,7 +131,7 @@ class Page:
             chain = chain.pause(hold)
         chain.release().perform()
 
-    def typed_key(self, n, hold=0.15):
+    def typed_key(self, n, hold=0.25):
         """Key n of the computer's keyboard down for hold seconds, then up."""
         # The keys go to the page itself, not to a field; a click could press something.
         self.js("if (document.activeElement) document.activeElement.blur();")
