@@ -4,6 +4,7 @@
 //              [--console SECONDS:KEY]... [--usb-audio COUNT]
 //              [--keys SECONDS:KEY[:HOLD]]...
 //              [--panel SECONDS:ACTION[=VALUE]]...
+//              [--remote server|client --port P --server ADDR --cat-type SECONDS:TEXT]
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
@@ -22,6 +23,7 @@
 #include "sim/ConsoleScript.h"
 #include "sim/PanelSaver.h"
 #include "sim/PanelScript.h"
+#include "sim/RemoteOptions.h"
 #include "sim/Sandbox.h"
 #include "sim/SimKeyboard.h"
 #include "sim/SimShell.h"
@@ -47,6 +49,7 @@ struct Options {
     bool web = false;
     WebAddress webAddress;
     int usbAudio = 1;
+    RemoteOptions remote;
 };
 
 int usage() {
@@ -61,14 +64,18 @@ int usage() {
         "  --usb-audio COUNT: the transceiver's USB audio codecs plugged in (default 1)\n"
         "  --keys SECONDS:KEY[:HOLD]: panel key 1-6 down at SECONDS for HOLD s (a tap)\n"
         "  --panel SECONDS:ACTION[=VALUE]: view=1-5 status menu[=0-30] table main\n"
-        "  --web [ADDR:]PORT: the panel in a web browser (ADDR 127.0.0.1 unless given)\n");
+        "  --web [ADDR:]PORT: the panel in a web browser (ADDR 127.0.0.1 unless given)\n%s",
+        kRemoteUsage);
     return 2;
 }
 
 bool parse(int argc, char** argv, Options& options) {
     for (int i = 1; i < argc; ++i) {
         const bool hasValue = i + 1 < argc;
-        if (std::strcmp(argv[i], "--root") == 0 && hasValue) {
+        bool badRemote = false;
+        if (ParseRemoteOption(argc, argv, i, options.remote, badRemote)) {
+            if (badRemote) return false;
+        } else if (std::strcmp(argv[i], "--root") == 0 && hasValue) {
             options.root = argv[++i];
         } else if (std::strcmp(argv[i], "--for") == 0 && hasValue) {
             char* end = nullptr;
@@ -235,6 +242,11 @@ int main(int argc, char** argv) {
             ErrPrintf(log, "sim console: %s lost, the keyboard is not open\n", step.action.c_str());
         }
     });
+    SimRemote remote(root, options.remote, platform, *platform.log);
+    if (!remote.ok()) {
+        std::fprintf(stderr, "zibyop-sim: cannot set up the remote link\n");
+        return 1;
+    }
 
     // The I/O board measures the simulated amplifier's supply.
     IoBoard board;

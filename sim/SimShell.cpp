@@ -127,11 +127,17 @@ ShellResult SimShell::read(const std::string& command, std::string& output) {
         }
         for (int i = 0; i < devices; ++i) {
             char line[96];
-            std::snprintf(line, sizeof line, "Bus 001 Device %03d: ID 0d8c:0012 USB Audio Device\n",
+            std::snprintf(line, sizeof line, "Bus 001 Device %03d: ID 0d8c:01af USB Audio Device\n",
                           4 + i);
             output += line;
         }
         return {devices > 0 ? 0 : 1, 0};  // grep finds nothing: status 1
+    }
+    // The remote equipment check counts the transceiver's USB sound devices.
+    if (command == "lsusb|grep 0d8c:01af |wc -l") {
+        std::lock_guard lock(mutex_);
+        output = std::to_string(usbAudioDevices_) + "\n";
+        return {0, 0};
     }
     return answer(command);
 }

@@ -15,7 +15,7 @@
 // virtual screen as a PNG at FILE inside the sandbox. The maintenance commands (the service
 // shell, the update script, "reboot", the network restart) are recorded and succeed without
 // running. "lsusb | grep 0d8c" prints one line for each simulated USB audio codec of the
-// transceiver. Anything else fails with status 127. The temperature query "my_temp", asked
+// transceiver, and the remote check's count of them is the same number. Anything else fails with status 127. The temperature query "my_temp", asked
 // once a second, is answered without a log line: the CPU temperature in °C, then the GPU's as
 // "temp=NN.N'C", both drifting slowly with the clock.
 class SimShell : public Shell {

@@ -4,10 +4,15 @@
 #include <cstdint>
 #include <mutex>
 
+#include "links/CatPort.h"
+
 struct TrxParams;
 struct Works;
 
 constexpr int kPlotFftValues = 854;
+// The receiver's USB vendor and product identifiers (the ZIB model): the maker's numbers go
+// here; until then these stand in for them, and the simulator attaches a receiver with them.
+constexpr uint16_t kZibUsbVendor = 0x1209, kZibUsbProduct = 0x0001;
 constexpr int kPlotArrayValues = 1024;
 
 // The plot record: the spectrum the plot draws (dB; the first kPlotFftValues are plot points)
@@ -23,6 +28,8 @@ struct LinkCalls {
     void (*sendWebSockSerSpectrFrame)(Works&, const uint8_t* bytes, int count) = nullptr;
     // The refresh's status record to a logged-in peer.
     void (*sendWebSockStatusFrame)(Works&, const char* body, int length) = nullptr;
+    // A complete CAT message from the bridge's port to the peer.
+    void (*sendWebSockCatFrame)(Works&, const uint8_t* body, int length) = nullptr;
 };
 
 // Fields of the transceiver links and the receiver stream.
@@ -41,4 +48,10 @@ struct LinkState {
     bool trxParamsZeroed = false;
     PlotRecord* plotData = nullptr;
     LinkCalls linkCalls;
+
+    // The CAT bridge's port, and the USB identifiers of the receiver model that remote
+    // operation needs (its maker's numbers; the remote-settings check looks for them).
+    CatPortHolder catBridge;
+    std::atomic<uint16_t> zibUsbVendor{kZibUsbVendor};
+    std::atomic<uint16_t> zibUsbProduct{kZibUsbProduct};
 };

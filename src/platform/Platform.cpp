@@ -8,5 +8,6 @@ Platform MakeProductionPlatform() {
     platform.screen = std::make_unique<FramebufferScreen>();
     platform.keyboards = std::make_unique<EventKeyboards>(platform.paths, *platform.clock);
     platform.gpio = std::make_unique<DevMemGpio>();
+    platform.usb = std::make_unique<LibusbBus>();
     return platform;
 }

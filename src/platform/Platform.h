@@ -9,6 +9,7 @@
 #include "platform/Paths.h"
 #include "platform/Screen.h"
 #include "platform/Shell.h"
+#include "platform/UsbBus.h"
 
 // Every way the station reaches the operating system. Built once by the program's main and
 // reached as works.sys; the tests and the simulator build it from their own forms.
@@ -20,8 +21,9 @@ struct Platform {
     std::unique_ptr<Screen> screen;
     std::unique_ptr<Keyboards> keyboards;  // the console keyboard
     std::unique_ptr<Gpio> gpio;
+    std::unique_ptr<UsbBus> usb;  // none: USB cannot be reached
 };
 
 // The unit's own platform: the real paths, syslog, /bin/sh, the system clock, the
-// framebuffer device, the input event devices and the GPIO page of /dev/mem.
+// framebuffer device, the input event devices, the GPIO page of /dev/mem, and libusb.
 Platform MakeProductionPlatform();

@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "core/LockedText.h"
+#include "remote/RemoteCalls.h"
 
 struct OpusEncoder;
 struct OpusDecoder;
@@ -30,4 +31,5 @@ struct RemoteState {
     LockedText<200> statusCmd;
     std::atomic<uint8_t> playReady{0};
     std::atomic<uint8_t> remoteFault{0};
+    RemoteCalls remoteCalls;
 };

@@ -2,8 +2,10 @@
 
 #include "amp/Linear.h"
 #include "bands/Selection.h"
+#include "links/Cat.h"
 #include "links/CatSerial.h"
 #include "links/Serial.h"
+#include "remote/Link.h"
 #include "ui/Gpio.h"
 #include "ui/Keyb.h"
 #include "ui/Refresh.h"
@@ -16,6 +18,9 @@ ThreadEntries StationEntries() {
     entries.CatSerial = CatSerial;
     entries.timer = timer;
     entries.keyb = keyb;
+    entries.Wsocket = Wsocket;
+    entries.Wclient = Wclient;
+    entries.Cat = Cat;
     entries.SearchCambioSoglie_TS = SearchCambioSoglie_TS;
     return entries;
 }

@@ -1,6 +1,8 @@
 #include "station/WireStation.h"
 
 #include "core/Works.h"
+#include "links/Cat.h"
+#include "remote/Messages.h"
 #include "station/StationEntries.h"
 #include "tuner/AutoTune.h"
 #include "tuner/TuneMemory.h"
@@ -30,6 +32,11 @@ void WireStationRecord(Works& works, StationObjects& objects) {
     works.bandCalls.LabelByPassVesk = LabelByPassVesk;
     works.bandCalls.SetAttenuatorLabel = SetAttenuatorLabel;
 
-    // The remote link's frame senders (linkCalls) are wired here too once that subsystem has
-    // them; until then they stay empty and their callers skip them.
+    // The remote link's frame senders for the transceiver link, the refresh and the CAT bridge.
+    works.linkCalls.sendWebSockSerParFrame = sendWebSockSerParFrame;
+    works.linkCalls.sendWebSockSerSpectrFrame = sendWebSockSerSpectrFrame;
+    works.linkCalls.sendWebSockStatusFrame = sendWebSockStatusFrame;
+    works.linkCalls.sendWebSockCatFrame = sendWebSockCatFrame;
+    // The remote-settings dialog's equipment check.
+    works.panelCalls.Find_Remote_Settings = Find_Remote_Settings;
 }

@@ -1,0 +1,186 @@
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "core/SetupRecord.h"
+#include "core/Works.h"
+#include "display/Fb.h"
+#include "links/Cat.h"
+#include "links/Serial.h"
+#include "platform/Descriptor.h"
+#include "remote/Compress.h"
+#include "remote/Frames.h"
+#include "remote/Messages.h"
+
+namespace {
+
+constexpr size_t kBodyArea = 200;
+
+uint32_t bigEndian(const uint8_t* p) {
+    return static_cast<uint32_t>(p[0]) << 24 | static_cast<uint32_t>(p[1]) << 16 |
+           static_cast<uint32_t>(p[2]) << 8 | p[3];
+}
+
+void wrongType(Works& works, const Frame& frame) {
+    LogPrintf(*works.sys.log, kLogError, "wrong message type: %x", frame.kind);
+}
+
+void jox(Works& works, const char* tag) {
+    LogAndErrPrintf(*works.sys.log, kLogInfo, ErrEnd::Newline, "JOX, %s", tag);
+}
+
+void toStatus(Works& works, const Frame& frame) {
+    works.statusCmd.set(std::string_view(reinterpret_cast<const char*>(frame.body()),
+                                         std::strlen(reinterpret_cast<const char*>(frame.body()))));
+    dispStat(works);
+}
+
+// A body to the transceiver's serial port. A port that was never opened gets nothing: its
+// descriptor field is still 0, which is not the port.
+ssize_t toSerialPort(Works& works, const Frame& frame) {
+    const int fd = works.serFD;
+    if (fd <= 0) return 1;  // dropped, as if written: the link stays
+    uint8_t area[kBodyArea] = {};
+    const size_t n = std::min(frame.bodySize(), kBodyArea);
+    std::memcpy(area, frame.body(), n);
+    return WriteDescriptor(fd, area, n);
+}
+
+ssize_t toCatPort(const Frame& frame, Works& works) {
+    uint8_t area[kBodyArea] = {};
+    const size_t n = std::min(frame.bodySize(), kBodyArea);
+    std::memcpy(area, frame.body(), n);
+    return WriteCatPort(works, area, n);
+}
+
+// One chunk of a transfer into area; true when it is the last one. A chunk too short to hold
+// its head is not one.
+bool receiveChunk(const Frame& frame, uint8_t* area, size_t areaSize, uint32_t& total) {
+    if (frame.payloadSize < 10) return false;
+    const uint8_t* p = frame.payload;
+    total = bigEndian(p + 2);
+    const uint32_t offset = bigEndian(p + 6);
+    const int64_t carried = static_cast<int64_t>(frame.payloadSize) - 10;
+    int64_t n = std::min<int64_t>({kChunkData, static_cast<int64_t>(total) - offset, carried});
+    // Nothing lands outside the area, whatever the totals and offsets say.
+    if (offset >= areaSize) n = 0;
+    n = std::min<int64_t>(n, static_cast<int64_t>(areaSize) - offset);
+    if (n > 0) std::memcpy(area + offset, p + 10, static_cast<size_t>(n));
+    return static_cast<int64_t>(offset) >= static_cast<int64_t>(total) - kChunkData;
+}
+
+void screenChunk(Works& works, const Frame& frame) {
+    jox(works, "FB");
+    Framebuffer* fb = works.fb;
+    if (fb == nullptr || fb->back == nullptr) return;
+    uint32_t total = 0;
+    if (!receiveChunk(frame, fb->back, fb->memSize, total)) return;
+    if (total == fb->memSize) {
+        std::memcpy(fb->draw, fb->back, fb->memSize);
+    } else {
+        Uncompress(works, fb->back, std::min<size_t>(total, fb->memSize));
+    }
+    fbRealize(fb);
+}
+
+void spectrumChunk(Works& works, const Frame& frame, ChunkAreas& areas) {
+    uint32_t total = 0;
+    if (!receiveChunk(frame, areas.spectrum, sizeof areas.spectrum, total)) return;
+    storeFFT(works, static_cast<int>(std::min<uint32_t>(total, sizeof areas.spectrum)),
+             areas.spectrum);
+}
+
+void audio(Works& works, const Frame& frame, bool needPlayReady) {
+    if (!works.setup->is(setup_pos::EnableWrite, '1')) return;
+    if (needPlayReady && works.playReady != 1) return;
+    if (works.remoteCalls.playAudioFrame == nullptr || frame.payloadSize < 6) return;
+    const uint32_t length = bigEndian(frame.payload + 2);
+    const size_t carried = frame.payloadSize - 6;
+    works.remoteCalls.playAudioFrame(works, frame.payload + 6,
+                                     static_cast<int>(std::min<size_t>(length, carried)));
+}
+
+}  // namespace
+
+Handled HandleServerMessage(Works& works, const Frame& frame, ChunkAreas&) {
+    Log& log = *works.sys.log;
+    if (frame.form == FrameForm::kShort && frame.kind == kFrameBinary) {
+        if (frame.hasTag("CA")) {
+            jox(works, "CA");
+            const ssize_t rc = toCatPort(frame, works);
+            if (rc == kCatPortClosed) return Handled::kKeep;
+            if (rc <= 0) {
+                LogPrintf(log, kLogInfo, "TCP read Error 7a %d", errno);
+                ExitCAT(works);
+                return Handled::kDrop;
+            }
+        } else if (frame.hasTag("ST")) {
+            jox(works, "ST");
+            toStatus(works, frame);
+        } else if (frame.hasTag("SC")) {
+            jox(works, "SC");
+            if (toSerialPort(works, frame) <= 0) {
+                LogPrintf(log, kLogInfo, "TCP read Error 7a %d", errno);
+                return Handled::kDrop;
+            }
+        } else if (frame.hasTag("PA")) {
+            ErrPrintf(log, "S BUFFER WEB SERVER : %s\n",
+                      reinterpret_cast<const char*>(frame.bytes));
+            jox(works, "PA");
+            if (toSerialPort(works, frame) <= 0) {
+                LogPrintf(log, kLogInfo, "TCP read Error 8a %d", errno);
+                return Handled::kDrop;
+            }
+        } else {
+            wrongType(works, frame);
+        }
+        return Handled::kKeep;
+    }
+    if (frame.form == FrameForm::k16Bit && frame.kind == kFrameBinary) {
+        if (frame.hasTag("SP")) return Handled::kKeep;
+        if (frame.hasTag("FB")) {
+            screenChunk(works, frame);
+        } else if (frame.hasTag("SO")) {
+            audio(works, frame, true);
+        } else {
+            wrongType(works, frame);
+        }
+        return Handled::kKeep;
+    }
+    wrongType(works, frame);
+    return Handled::kKeep;
+}
+
+Handled HandleClientMessage(Works& works, const Frame& frame, ChunkAreas& areas) {
+    if (frame.text()) {
+        // The client acts on no text; a short one is reported, a longer one is let be.
+        if (frame.form == FrameForm::kShort) wrongType(works, frame);
+        return Handled::kKeep;
+    }
+    if (frame.form == FrameForm::kShort && frame.kind == kFrameBinary) {
+        if (frame.hasTag("CA")) {
+            toCatPort(frame, works);
+        } else if (frame.hasTag("ST")) {
+            toStatus(works, frame);
+        } else if (frame.hasTag("PA")) {
+            storeParameters(works, static_cast<int>(frame.bodySize()), frame.body());
+        } else {
+            wrongType(works, frame);
+        }
+        return Handled::kKeep;
+    }
+    if (frame.form == FrameForm::k16Bit && frame.kind == kFrameBinary) {
+        if (frame.hasTag("SP")) {
+            spectrumChunk(works, frame, areas);
+        } else if (frame.hasTag("FB")) {
+            screenChunk(works, frame);
+        } else if (frame.hasTag("SO")) {
+            audio(works, frame, false);
+        } else {
+            wrongType(works, frame);
+        }
+        return Handled::kKeep;
+    }
+    wrongType(works, frame);
+    return Handled::kKeep;
+}

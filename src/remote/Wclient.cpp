@@ -1,0 +1,154 @@
+#include <cerrno>
+#include <string>
+
+#include "core/SetupRecord.h"
+#include "core/Works.h"
+#include "platform/TcpSocket.h"
+#include "platform/UniqueFd.h"
+#include "remote/Frames.h"
+#include "remote/Handshake.h"
+#include "remote/Link.h"
+#include "remote/Messages.h"
+#include "remote/StreamReader.h"
+
+namespace {
+
+constexpr int kWaitSliceMs = 100;
+constexpr int kConnectLimitMs = 1000;
+constexpr int kRetryMs = 2000;
+constexpr int kResponseLimitMs = 5000;
+constexpr int kSendLimitMs = 2000;
+
+void pause(Works& works, int ms) {
+    for (int slept = 0; slept < ms && works.running != 0; slept += kWaitSliceMs)
+        works.sys.clock->sleepMs(std::min(kWaitSliceMs, ms - slept));
+}
+
+// Connects socket, retrying every 2 s, each retry on a fresh socket (one whose connect failed
+// is not reused). False when the unit stopped first or no new socket could be made (logged).
+bool connectToServer(Works& works, UniqueFd& socket, uint32_t address, uint16_t port) {
+    Log& log = *works.sys.log;
+    while (works.running != 0) {
+        if (TcpConnect(socket.get(), address, port, kConnectLimitMs)) return true;
+        LogPrintf(log, kLogError, "Connect Error\n");
+        works.wsConnected = 0;
+        pause(works, kRetryMs);
+        socket.reset(TcpOpenSocket());
+        if (!socket.valid()) {
+            LogPrintf(log, kLogError, "Socket error %d", errno);
+            return false;
+        }
+    }
+    return false;
+}
+
+void writeRequest(Works& works, int fd, const std::string& host, int port, const std::string& key) {
+    Log& log = *works.sys.log;
+    for (int i = 0; i < kClientRequestWrites; ++i) {
+        const std::string text = ClientRequestWrite(i, host, port, key);
+        const ssize_t n = TcpWrite(fd, text.data(), text.size());
+        if (n < 0) {
+            LogPrintf(log, kLogError, "TCP write Error");
+            return;
+        }
+        LogPrintf(log, kLogInfo, "TCP write %d bytes\n", static_cast<int>(n));
+    }
+}
+
+// False when the server's accept value was wrong.
+bool readResponse(Works& works, StreamReader& reader, const std::string& accept) {
+    Log& log = *works.sys.log;
+    ClientHandshake handshake(accept);
+    std::string line;
+    while (!handshake.done()) {
+        const ReadEnd end = reader.readLine(line, kHandshakeLineMax);
+        if (end == ReadEnd::kFailed) {
+            if (reader.error() != 0)
+                LogPrintf(log, kLogError, "TCP read error 1 %d", reader.error());
+            break;
+        }
+        if (end == ReadEnd::kStopped) break;
+        handshake.line(log, line);
+    }
+    return !handshake.wrongAccept();
+}
+
+void logIn(Works& works, int fd) {
+    const std::string phrase = works.wsPassPhrase.get();
+    uint8_t frame[kShortMax + 6];
+    const size_t n = BuildText(frame, reinterpret_cast<const uint8_t*>(phrase.data()),
+                               std::min(phrase.size(), static_cast<size_t>(kShortMax)));
+    TcpWrite(fd, frame, n);
+    works.wsFD = fd;
+    works.wsConnected = 1;  // the server sends no acknowledgement
+    works.sys.clock->sleepMs(20);
+    LogPrintf(*works.sys.log, kLogInfo, "Websocket Connected");
+}
+
+void receiveFrames(Works& works, StreamReader& reader) {
+    FrameReceiver receiver(FrameReceiver::CapacityFor(works));
+    ChunkAreas areas;
+    reader.setKeepWaiting([&works] { return works.running != 0 && works.wsConnected == 1; });
+    while (works.wsConnected == 1 && works.running != 0) {
+        Frame frame;
+        const Received got = receiver.receive(works, reader, Side::kClient, frame);
+        if (got == Received::kStopped || got == Received::kDrop) return;
+        if (got == Received::kDiscarded) continue;
+        HandleClientMessage(works, frame, areas);
+    }
+}
+
+}  // namespace
+
+void Wclient(Works& works) {
+    Log& log = *works.sys.log;
+    const std::string host = works.serverHost.get();
+    const int port = works.TcpPort;
+    LogPrintf(log, kLogInfo, "Wclient to server %s on port %d mode %c", host.c_str(), port,
+              works.setup->at(setup_pos::WebSocket));
+    const std::string key = MakeClientKey(log);
+    if (key.empty()) return;
+    const std::string accept = AcceptValue(key);
+    works.wsConnected = 0;
+
+    while (works.running != 0) {
+        UniqueFd socket(TcpOpenSocket());
+        if (!socket.valid()) {
+            LogPrintf(log, kLogError, "Socket error %d", errno);
+            return;
+        }
+        LogPrintf(log, kLogInfo, "Socket for TCP created");
+        uint32_t address = 0;
+        if (!TcpResolve(host, address)) {
+            LogPrintf(log, kLogError, "ERROR, no such host as %s\n", host.c_str());
+            return;
+        }
+        LogPrintf(log, kLogInfo, "server ok");
+        LogPrintf(log, kLogInfo, "TCP bound");
+        if (!connectToServer(works, socket, address, static_cast<uint16_t>(port))) return;
+        LogPrintf(log, kLogInfo, "TCP connected\n");
+        TcpSetSendTimeout(socket.get(), kSendLimitMs);
+        writeRequest(works, socket.get(), host, port, key);
+
+        SocketSource source(socket.get(), *works.sys.clock);
+        const int64_t deadline = works.sys.clock->monotonicMs() + kResponseLimitMs;
+        StreamReader reader(source, [&works, deadline] {
+            return works.running != 0 && works.sys.clock->monotonicMs() < deadline;
+        });
+        if (!readResponse(works, reader, accept)) {
+            socket.reset();
+            works.sys.clock->sleepMs(1000);
+            // A server that answers with another accept value is not ours: the unit stops.
+            works.running = 0;
+            return;
+        }
+        if (works.running == 0) return;
+        logIn(works, socket.get());
+        receiveFrames(works, reader);
+
+        works.wsConnected = 0;
+        LogPrintf(log, kLogError, "reconnecting");
+        CloseLink(works, socket.release());
+        works.sys.clock->sleepMs(100);
+    }
+}

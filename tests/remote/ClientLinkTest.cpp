@@ -1,0 +1,152 @@
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "core/SetupRecord.h"
+#include "remote/Handshake.h"
+#include "remote/Link.h"
+#include "remote/LoopbackPeer.h"
+#include "support/TestStation.h"
+
+namespace {
+
+// A server of the test's own on loopback that plays the server's part by hand, one
+// connection at a time. Every wait is bounded.
+class HandServer {
+  public:
+    HandServer() {
+        listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        const int on = 1;
+        ::setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        socklen_t size = sizeof address;
+        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &size);
+        port = ntohs(address.sin_port);
+        ::listen(listener_, 1);
+    }
+    ~HandServer() {
+        drop();
+        ::close(listener_);
+    }
+    bool accept(int timeoutMs = 15000) {
+        drop();
+        pollfd wait{listener_, POLLIN, 0};
+        if (::poll(&wait, 1, timeoutMs) <= 0) return false;
+        fd_ = ::accept(listener_, nullptr, nullptr);
+        return fd_ >= 0;
+    }
+    // Reads the client's request, which ends with its two empty lines; returns its key.
+    std::string request() {
+        std::string text;
+        while (text.find("13\r\n\r\n\r\n") == std::string::npos) {
+            char c;
+            if (!readExactly(&c, 1)) return {};
+            text.push_back(c);
+        }
+        const std::string prefix = "Sec-WebSocket-Key: ";
+        const size_t at = text.find(prefix) + prefix.size();
+        return text.substr(at, text.find("\r\n", at) - at);
+    }
+    void respond(const std::string& accept) {
+        std::string text;
+        for (int i = 0; i < kServerResponseLines; ++i)
+            text += ServerResponseLine(i, accept) + "\r\n";
+        text += "\r\n";
+        ::send(fd_, text.data(), text.size(), MSG_NOSIGNAL);
+    }
+    std::string loginPhrase() {
+        uint8_t head[6];
+        if (!readExactly(reinterpret_cast<char*>(head), 6) || head[0] != 0x81) return {};
+        std::string phrase(head[1], '\0');
+        if (!readExactly(phrase.data(), phrase.size())) return {};
+        return phrase;
+    }
+    void send(const std::vector<uint8_t>& bytes) {
+        ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+    }
+    void drop() {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = -1;
+    }
+    int port = 0;
+
+  private:
+    bool readExactly(char* out, size_t size) {
+        for (size_t have = 0; have < size;) {
+            pollfd wait{fd_, POLLIN, 0};
+            if (::poll(&wait, 1, 10000) <= 0) return false;
+            const ssize_t n = ::recv(fd_, out + have, size - have, 0);
+            if (n <= 0) return false;
+            have += static_cast<size_t>(n);
+        }
+        return true;
+    }
+    int listener_ = -1;
+    int fd_ = -1;
+};
+
+class ClientBench {
+  public:
+    explicit ClientBench(int port) : station(TestStation::Time::kSystem) {
+        Works& works = station.works();
+        works.setup->set(setup_pos::WebSocket, '2');
+        works.serverHost.set("127.0.0.1");
+        works.TcpPort = static_cast<uint16_t>(port);
+        works.wsPassPhrase.set("tandivelurak");
+        station.threads().start([&works] { Wclient(works); });
+    }
+    bool logged(int level, const std::string& text) {
+        return waitFor([&] { return station.log().hasSystem(level, text); }, 15000);
+    }
+    TestStation station;
+};
+
+TEST(ClientLink, LogsInAndReconnectsByItselfWithTheSameKey) {
+    HandServer server;
+    ClientBench client(server.port);
+    ASSERT_TRUE(server.accept());
+    const std::string key = server.request();
+    ASSERT_EQ(key.size(), 24u);
+    server.respond(AcceptValue(key));
+    EXPECT_EQ(server.loginPhrase(), "tandivelurak");
+    ASSERT_TRUE(waitFor([&] { return client.station.works().wsConnected == 1; }));
+    EXPECT_TRUE(client.logged(kLogInfo, "Websocket Connected"));
+
+    // Half a frame, then the server goes away.
+    server.send({0x82, 20, 'S', 'T', 'x'});
+    server.drop();
+    EXPECT_TRUE(client.logged(kLogInfo, "TCP read Error 3A 0"));
+    EXPECT_TRUE(client.logged(kLogInfo, "TCP read Error 6A 0"));
+    EXPECT_TRUE(client.logged(kLogError, "reconnecting"));
+    ASSERT_TRUE(server.accept());
+    EXPECT_EQ(server.request(), key);
+    EXPECT_NE(client.station.works().running, 0);
+}
+
+TEST(ClientLink, WrongAcceptValueStopsTheUnit) {
+    HandServer server;
+    ClientBench client(server.port);
+    ASSERT_TRUE(server.accept());
+    ASSERT_FALSE(server.request().empty());
+    server.respond(AcceptValue("not the client's key"));
+    EXPECT_TRUE(waitFor([&] { return client.station.works().running == 0; }));
+    EXPECT_EQ(client.station.works().wsConnected, 0);
+}
+
+TEST(ClientLink, RefusedConnectionIsRetried) {
+    const int port = FreeLoopbackPort();
+    ClientBench client(port);
+    EXPECT_TRUE(client.logged(kLogError, "Connect Error\n"));
+    EXPECT_EQ(client.station.works().wsConnected, 0);
+    EXPECT_NE(client.station.works().running, 0);
+}
+
+}  // namespace

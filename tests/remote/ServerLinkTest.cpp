@@ -1,0 +1,138 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <string>
+
+#include "core/SetupRecord.h"
+#include "remote/Link.h"
+#include "remote/LoopbackPeer.h"
+#include "remote/Messages.h"
+#include "support/TestStation.h"
+
+namespace {
+
+// The server thread on a station of its own, on a free loopback port, with the default phrase.
+class ServerBench {
+  public:
+    ServerBench() : station(TestStation::Time::kSystem) {
+        Works& works = station.works();
+        port = FreeLoopbackPort();
+        works.TcpPort = static_cast<uint16_t>(port);
+        works.setup->set(setup_pos::WebSocket, '1');
+        works.wsPassPhrase.set("tandivelurak");
+        station.threads().start([&works] { Wsocket(works); });
+    }
+    Works& works() { return station.works(); }
+    bool logged(int level, const std::string& text, int timeoutMs = 15000) {
+        return waitFor([&] { return station.log().hasSystem(level, text); }, timeoutMs);
+    }
+    int count(const std::string& text) {
+        int n = 0;
+        for (const auto& line : station.log().systemLines())
+            n += line.text == text;
+        return n;
+    }
+
+    TestStation station;
+    int port = 0;
+};
+
+TEST(ServerLink, RightPassPhraseLogsInAndDataFramesFlow) {
+    ServerBench bench;
+    LoopbackPeer peer;
+    ASSERT_TRUE(peer.connect(bench.port));
+    ASSERT_TRUE(peer.handshake());
+    ASSERT_TRUE(peer.login("tandivelurak"));
+    ASSERT_TRUE(waitFor([&] { return bench.works().wsConnected == 1; }));
+    EXPECT_TRUE(bench.logged(kLogInfo, "Receiving data"));
+    sendWebSockStatusFrame(bench.works(), "ORVOTU2", 7);
+    const std::vector<uint8_t> frame = peer.readShortFrame(5000);
+    EXPECT_EQ(std::string(frame.begin(), frame.end()), std::string("\x82\x09STORVOTU2"));
+}
+
+TEST(ServerLink, OneCharacterWrongPassPhraseGetsNothing) {
+    ServerBench bench;
+    LoopbackPeer peer;
+    ASSERT_TRUE(peer.connect(bench.port));
+    ASSERT_TRUE(peer.handshake());
+    std::atomic<bool> stop{false}, sawConnected{false};
+    // Senders keep trying while the peer is there, as the refresh and the serial link do.
+    std::thread senders([&] {
+        while (!stop) {
+            sendWebSockStatusFrame(bench.works(), "ORVOTU2", 7);
+            sawConnected = sawConnected || bench.works().wsConnected == 1;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    });
+    struct Join {
+        std::atomic<bool>& stop;
+        std::thread& thread;
+        ~Join() {
+            stop = true;
+            thread.join();
+        }
+    } join{stop, senders};
+    ASSERT_TRUE(peer.login("tandivelurac"));
+    const std::vector<uint8_t> after = peer.readUntilClosed(10000);
+    EXPECT_TRUE(after.empty()) << after.size() << " bytes reached the peer";
+    EXPECT_TRUE(bench.logged(kLogError, "required pass phrase differs from the one received"));
+    EXPECT_FALSE(sawConnected);
+    for (const auto& line : bench.station.log().systemLines())
+        EXPECT_EQ(line.text.find("tandivelura"), std::string::npos) << line.text;
+}
+
+TEST(ServerLink, SilentPeerIsDroppedAndTheServerListensAgain) {
+    ServerBench bench;
+    LoopbackPeer silent;
+    ASSERT_TRUE(silent.connect(bench.port));
+    EXPECT_TRUE(bench.logged(kLogError, "no complete handshake within 5000 ms, peer dropped"));
+    EXPECT_EQ(silent.readUntilClosed(5000).size(), 0u);
+
+    LoopbackPeer noLogin;
+    ASSERT_TRUE(noLogin.connect(bench.port));
+    ASSERT_TRUE(noLogin.handshake());
+    EXPECT_TRUE(bench.logged(kLogError, "no login within 5000 ms, peer dropped"));
+
+    LoopbackPeer next;
+    ASSERT_TRUE(next.connect(bench.port));
+    ASSERT_TRUE(next.handshake());
+    ASSERT_TRUE(next.login("tandivelurak"));
+    EXPECT_TRUE(waitFor([&] { return bench.works().wsConnected == 1; }));
+}
+
+TEST(ServerLink, PeerClosingMidFrameLeavesTheServerListening) {
+    ServerBench bench;
+    {
+        LoopbackPeer peer;
+        ASSERT_TRUE(peer.connect(bench.port));
+        ASSERT_TRUE(peer.handshake());
+        ASSERT_TRUE(peer.login("tandivelurak"));
+        ASSERT_TRUE(waitFor([&] { return bench.works().wsConnected == 1; }));
+        ASSERT_TRUE(peer.send(std::vector<uint8_t>{0x82, 10, 'C', 'A', 'x'}));
+    }
+    EXPECT_TRUE(bench.logged(kLogInfo, "TCP read Error 6a 0"));
+    EXPECT_TRUE(bench.logged(kLogInfo, "TCP closed"));
+    EXPECT_EQ(bench.works().wsConnected, 0);
+    LoopbackPeer again;
+    ASSERT_TRUE(again.connect(bench.port));
+    ASSERT_TRUE(again.handshake());
+    ASSERT_TRUE(again.login("tandivelurak"));
+    EXPECT_TRUE(waitFor([&] { return bench.works().wsConnected == 1; }));
+}
+
+TEST(ServerLink, BinaryFramesBeforeTheLoginAreNotHandled) {
+    ServerBench bench;
+    LoopbackPeer peer;
+    ASSERT_TRUE(peer.connect(bench.port));
+    ASSERT_TRUE(peer.handshake());
+    bench.works().Divide = 3;
+    std::vector<uint8_t> status = {0x82, 9, 'S', 'T', 'O', 'R', 'V', 'O', 'F', 'D', '8'};
+    ASSERT_TRUE(peer.send(status));
+    ASSERT_TRUE(peer.login("tandivelurak"));
+    ASSERT_TRUE(waitFor([&] { return bench.works().wsConnected == 1; }));
+    EXPECT_EQ(bench.works().Divide, 3);
+    ASSERT_TRUE(peer.send(status));
+    EXPECT_TRUE(waitFor([&] { return bench.works().Divide == 8; }));
+}
+
+}  // namespace
