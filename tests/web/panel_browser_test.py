@@ -15,12 +15,12 @@ import argparse
 import base64
 import io
 import os
+import shutil
 import statistics
 import subprocess
 import sys
 import threading
 import time
-import urllib.request
 
 from PIL import Image, ImageChops
 from selenium import webdriver
@@ -57,10 +57,10 @@ def wait_until(what, predicate, timeout=20.0, every=0.1):
 class Simulator:
     """zibyop-sim with its web panel; its standard error is kept for the failure message."""
 
-    def __init__(self, program, seconds):
+    def __init__(self, program, seconds, root):
         self.lines = []
         self.process = subprocess.Popen(
-            [program, "--web", "127.0.0.1:0", "--for", str(seconds)],
+            [program, "--web", "127.0.0.1:0", "--for", str(seconds), "--root", root],
             stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
             text=True, errors="replace")
         self.reader = threading.Thread(target=self._read, daemon=True)
@@ -217,7 +217,10 @@ def save_screenshot(driver, path):
 
 def run(args):
     os.makedirs(args.out, exist_ok=True)
-    sim = Simulator(args.sim, 240)
+    # A fresh sandbox of its own each run, kept beside the test's pictures for a look after.
+    root = os.path.join(args.out, "sandbox")
+    shutil.rmtree(root, ignore_errors=True)
+    sim = Simulator(args.sim, 240, root)
     driver = None
     try:
         first = wait_until("the simulator's first line", lambda: sim.lines[:1], 20)[0]
