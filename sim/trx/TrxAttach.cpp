@@ -34,5 +34,8 @@ bool SeedSandboxSetup(const std::string& root) {
     InitGlobalVar(*works);
     initSetup(*works);
     setup.setText(setup_pos::CatSerialPort, 13, "/dev/ttyUSB2");
+    // The unit's remote server listens on every interface: a laptop running the simulator
+    // does not, unless asked to with --remote.
+    setup.set(setup_pos::WebSocket, '0');
     return ReplaceFileDurably(path, FormatSetupText(*works));
 }

@@ -8,5 +8,6 @@ bool AttachPeer(const std::string& root, const std::string& device, const std::s
 
 // Both transceiver links default to /dev/ttyUSB1. A sandbox without a setup file of its own
 // starts with the default setup whose CAT poll port is /dev/ttyUSB2, so that the transceiver
-// (/dev/ttyUSB1) and the CAT peer (/dev/ttyUSB2) each have their line.
+// (/dev/ttyUSB1) and the CAT peer (/dev/ttyUSB2) each have their line, and without the remote
+// server (WebSocket 0).
 bool SeedSandboxSetup(const std::string& root);

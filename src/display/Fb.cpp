@@ -1,5 +1,6 @@
 #include "display/Fb.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -80,6 +81,8 @@ std::unique_ptr<Framebuffer> fbInit(Works& works) {
     fb->backPicture.resize(fb->memSize);
     fb->draw = fb->drawPicture.data();
     fb->back = fb->backPicture.data();
+    fb->shownPicture.resize(fb->memSize);
+    fb->damage.init(fb->memSize, fb->lineSize);
     LogPrintf(log, kLogInfo,
               "Screen Size x: %d, y: %d, Pixel Size %d Line size: %d, Mem size: %d\n", fb->width,
               fb->height, fb->pixelSize, fb->lineSize, fb->memSize);
@@ -88,10 +91,103 @@ std::unique_ptr<Framebuffer> fbInit(Works& works) {
 
 void fbRealize(Framebuffer* fb) {
     if (fb == nullptr) return;
+    std::lock_guard lock(fb->presentMutex);
+    fb->damage.clearUnshown();
     fb->device->present(fb->draw, fb->memSize);
+    fb->screenKnown = false;  // the kept copy of the screen is behind now
 }
 
 void fbSetBack(Framebuffer* fb) {
     if (fb == nullptr) return;
+    const uint64_t version = fb->backVersion.load(std::memory_order_acquire);
+    // Marks are dropped before the copy: a pixel drawn meanwhile is marked again.
+    fb->damage.clearDrawn();
+    fb->damage.markAllUnshown();
     std::memcpy(fb->draw, fb->back, fb->memSize);
+    fb->drawBasis = version;
+    fb->drawKnown = true;
+}
+
+void fbSetBackChanged(Framebuffer* fb) {
+    if (fb == nullptr) return;
+    if (fb->wholeCopies || !fb->drawKnown ||
+        fb->backVersion.load(std::memory_order_acquire) != fb->drawBasis) {
+        fbSetBack(fb);
+        return;
+    }
+    uint8_t* draw = fb->draw;
+    const uint8_t* back = fb->back;
+    fb->damage.takeDrawn([draw, back](size_t offset, size_t bytes) {
+        std::memcpy(draw + offset, back + offset, bytes);
+    });
+}
+
+namespace {
+
+// The chunks of the marked spans whose bytes differ from what the screen shows, copied into
+// the kept copy and gathered as spans to send. Most of what was drawn again is the same, so
+// blocks of 16 chunks are compared first and only a differing block chunk by chunk.
+void collectChanged(Framebuffer& fb) {
+    const size_t chunk = fb.damage.chunkBytes();
+    const size_t block = chunk * 16;
+    uint8_t* shown = fb.shownPicture.data();
+    const uint8_t* draw = fb.draw;
+    fb.changed.clear();
+    auto send = [&fb](size_t at, size_t n) {
+        if (!fb.changed.empty() && fb.changed.back().offset + fb.changed.back().bytes == at) {
+            fb.changed.back().bytes += n;
+        } else {
+            fb.changed.push_back({at, n});
+        }
+    };
+    for (const ScreenSpan& span : fb.spans) {
+        const size_t end = span.offset + span.bytes;
+        for (size_t blockAt = span.offset; blockAt < end; blockAt += block) {
+            const size_t blockEnd = std::min(blockAt + block, end);
+            if (std::memcmp(shown + blockAt, draw + blockAt, blockEnd - blockAt) == 0) continue;
+            for (size_t at = blockAt; at < blockEnd; at += chunk) {
+                const size_t n = std::min(chunk, blockEnd - at);
+                if (std::memcmp(shown + at, draw + at, n) == 0) continue;
+                std::memcpy(shown + at, draw + at, n);
+                send(at, n);
+            }
+        }
+    }
+}
+
+}  // namespace
+
+void fbRealizeChanged(Framebuffer* fb) {
+    if (fb == nullptr) return;
+    if (fb->wholeCopies) {
+        fbRealize(fb);
+        return;
+    }
+    std::lock_guard lock(fb->presentMutex);
+    if (!fb->screenKnown) {
+        fb->damage.clearUnshown();
+        std::memcpy(fb->shownPicture.data(), fb->draw, fb->memSize);
+        fb->device->present(fb->shownPicture.data(), fb->memSize);
+        fb->screenKnown = true;
+        return;
+    }
+    fb->damage.takeUnshown(fb->spans);
+    collectChanged(*fb);
+    if (fb->changed.empty()) return;
+    fb->device->presentSpans(fb->shownPicture.data(), fb->memSize, fb->changed.data(),
+                             fb->changed.size());
+}
+
+void fbUseWholeCopies(Framebuffer* fb, bool on) {
+    if (fb != nullptr) fb->wholeCopies = on;
+}
+
+void fbBackChanged(Framebuffer* fb) {
+    if (fb != nullptr) fb->backVersion.fetch_add(1, std::memory_order_release);
+}
+
+void fbPicturesTouched(Framebuffer* fb) {
+    if (fb == nullptr) return;
+    fb->drawKnown = false;
+    fb->screenKnown = false;
 }

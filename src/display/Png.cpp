@@ -89,6 +89,7 @@ void copyToBackground(const DecodedPicture& picture, Framebuffer& fb) {
         std::memcpy(fb.back + size_t{r} * fb.lineSize, picture.pixels.data() + r * rowBytes,
                     rowBytes);
     }
+    fbBackChanged(&fb);
 }
 
 // Decodes the file; nullptr (after its message) when it cannot be used on this screen.

@@ -3,6 +3,7 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include <algorithm>
 #include <cstring>
 #include <mutex>
 
@@ -50,26 +51,50 @@ inline uint8_t blend(uint8_t old, uint8_t component, unsigned a) {
     return static_cast<uint8_t>(old * (255 - a) / 255 + component * a / 255);
 }
 
+// a / b rounded down, for b > 0.
+inline int64_t floorDivide(int64_t a, int64_t b) {
+    return a / b - (a % b != 0 && a < 0 ? 1 : 0);
+}
+
+// Blending at coverage 0 leaves the colour as it was and at 255 gives the text's colour, so
+// those two (most of a glyph's box) skip the arithmetic; byte 3 becomes 0 either way. Only the
+// pixels whose four bytes lie inside the picture are written; on a row they form one run.
 void blitGlyph(const Glyph& glyph, FT_Vector pen, uint8_t red, uint8_t green, uint8_t blue,
                Framebuffer& fb) {
     const int rows = glyph.rows;
     const int pitch = glyph.pitch;
-    const long baseRow = (pen.y + glyph.height - glyph.bearingY) / 64;
-    const long baseColumn = pen.x / 64;
+    if (pitch <= 0) return;
+    const int64_t baseRow = (pen.y + glyph.height - glyph.bearingY) / 64;
+    const int64_t baseColumn = pen.x / 64;
+    const int64_t pixelSize = fb.pixelSize;
+    const int64_t lineSize = fb.lineSize;
+    const int64_t lastOffset = int64_t{fb.memSize} - 4;
+    uint8_t* const draw = fb.draw;
+    const uint8_t full[4] = {blue, green, red, 0};
     for (int i = 0; i < rows; ++i) {
         const unsigned char* source =
-            glyph.coverage.data() + static_cast<long>(rows - 1 - i) * pitch;
-        const long row = baseRow - i;
-        for (int j = 0; j < pitch; ++j) {
+            glyph.coverage.data() + static_cast<int64_t>(rows - 1 - i) * pitch;
+        const int64_t rowStart = (baseRow - i) * lineSize + baseColumn * pixelSize;
+        if (lastOffset - rowStart < 0) continue;
+        const int64_t first =
+            rowStart < 0 ? std::max<int64_t>(0, -floorDivide(rowStart, pixelSize)) : 0;
+        const int64_t end = std::min(int64_t{pitch}, (lastOffset - rowStart) / pixelSize + 1);
+        if (end <= first) continue;
+        uint8_t* pixel = draw + rowStart + first * pixelSize;
+        for (int64_t j = first; j < end; ++j, pixel += pixelSize) {
             const unsigned a = source[j];
-            const long offset = row * fb.lineSize + (baseColumn + j) * long{fb.pixelSize};
-            if (offset < 0 || offset + 3 >= long{fb.memSize}) continue;
-            uint8_t* pixel = fb.draw + offset;
-            pixel[0] = blend(pixel[0], blue, a);
-            pixel[1] = blend(pixel[1], green, a);
-            pixel[2] = blend(pixel[2], red, a);
-            pixel[3] = 0;
+            if (a == 0) {
+                pixel[3] = 0;
+            } else if (a == 255) {
+                std::memcpy(pixel, full, 4);
+            } else {
+                pixel[0] = blend(pixel[0], blue, a);
+                pixel[1] = blend(pixel[1], green, a);
+                pixel[2] = blend(pixel[2], red, a);
+                pixel[3] = 0;
+            }
         }
+        fb.damage.markDrawn(rowStart + first * pixelSize, rowStart + (end - 1) * pixelSize + 4);
     }
 }
 

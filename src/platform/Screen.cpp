@@ -51,6 +51,18 @@ class FramebufferDevice : public ScreenDevice {
         std::memcpy(mapping_, picture, bytes < mappedBytes_ ? bytes : mappedBytes_);
     }
 
+    void presentSpans(const uint8_t* picture, size_t bytes, const ScreenSpan* spans,
+                      size_t count) override {
+        if (mapping_ == nullptr) return;
+        const size_t limit = bytes < mappedBytes_ ? bytes : mappedBytes_;
+        for (size_t i = 0; i < count; ++i) {
+            const ScreenSpan& span = spans[i];
+            if (span.offset >= limit) continue;
+            const size_t n = span.bytes < limit - span.offset ? span.bytes : limit - span.offset;
+            std::memcpy(static_cast<uint8_t*>(mapping_) + span.offset, picture + span.offset, n);
+        }
+    }
+
   private:
     UniqueFd fd_;
     fb_var_screeninfo var_{};

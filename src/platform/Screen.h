@@ -18,6 +18,12 @@ struct ScreenInfo {
     uint32_t yoffset = 0;
 };
 
+// Bytes [offset, offset + bytes) of a picture.
+struct ScreenSpan {
+    size_t offset = 0;
+    size_t bytes = 0;
+};
+
 // One opened framebuffer device. The mapping and the descriptor live as long as the object.
 class ScreenDevice {
   public:
@@ -28,6 +34,14 @@ class ScreenDevice {
     virtual uint8_t* map(size_t bytes) = 0;
     // Makes a whole picture visible: copies it into the mapping.
     virtual void present(const uint8_t* picture, size_t bytes) = 0;
+    // Makes the changed parts of a picture visible: copies each span of it into the mapping
+    // at the same offset. A device that cannot copy parts copies the whole picture.
+    virtual void presentSpans(const uint8_t* picture, size_t bytes, const ScreenSpan* spans,
+                              size_t count) {
+        (void)spans;
+        (void)count;
+        present(picture, bytes);
+    }
 };
 
 // The screen service: opens the framebuffer device at a path.

@@ -38,10 +38,26 @@ class VirtualScreenDevice : public ScreenDevice {
     }
 
     void present(const uint8_t* picture, size_t bytes) override {
+        const ScreenSpan whole{0, bytes};
+        presentSpans(picture, bytes, &whole, 1);
+    }
+
+    // A presented picture counts as one change however many spans of it differ.
+    void presentSpans(const uint8_t* picture, size_t bytes, const ScreenSpan* spans,
+                      size_t count) override {
         std::lock_guard lock(screen_.mutex_);
-        const size_t n = std::min(bytes, screen_.memory_.size());
-        if (std::memcmp(screen_.memory_.data(), picture, n) == 0) return;
-        std::memcpy(screen_.memory_.data(), picture, n);
+        const size_t limit = std::min(bytes, screen_.memory_.size());
+        bool changed = false;
+        for (size_t i = 0; i < count; ++i) {
+            if (spans[i].offset >= limit) continue;
+            const size_t n = std::min(spans[i].bytes, limit - spans[i].offset);
+            uint8_t* to = screen_.memory_.data() + spans[i].offset;
+            const uint8_t* from = picture + spans[i].offset;
+            if (std::memcmp(to, from, n) == 0) continue;
+            std::memcpy(to, from, n);
+            changed = true;
+        }
+        if (!changed) return;
         ++screen_.changes_;
         screen_.changed_.notify_all();
     }

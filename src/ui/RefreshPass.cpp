@@ -120,7 +120,8 @@ void sendStatus(Works& works) {
 
 // Steps up to the frame's content; the failure steps end the content early.
 void drawFrame(Works& works) {
-    fbSetBack(works.fb);
+    // Only what the last frame drew is restored, and only what changed is shown (below).
+    fbSetBackChanged(works.fb);
     if (works.failCode > 0) {
         drawFailure(works);
         return;
@@ -153,7 +154,7 @@ int32_t RefreshPass(Works& works) {
     {
         std::lock_guard frame(works.drawMut);
         drawFrame(works);
-        fbRealize(works.fb);
+        fbRealizeChanged(works.fb);
     }
     sendStatus(works);
     clock.sleepUs(works.refreshUsec);

@@ -24,6 +24,7 @@ class DisplayStation : public TestStation {
     Framebuffer& fb() { return *works().fb; }
 
     // Fills a whole picture with one colour (4 bytes a pixel: blue, green, red, 0).
+    // A picture written past the engine: the next frame copies whole.
     void fill(uint8_t* picture, uint8_t red, uint8_t green, uint8_t blue) {
         for (unsigned i = 0; i + 3 < fb().memSize; i += 4) {
             picture[i] = blue;
@@ -31,6 +32,8 @@ class DisplayStation : public TestStation {
             picture[i + 2] = red;
             picture[i + 3] = 0;
         }
+        fbBackChanged(&fb());
+        fbPicturesTouched(&fb());
     }
     std::vector<uint8_t> drawCopy() { return {fb().draw, fb().draw + fb().memSize}; }
     const uint8_t* pixel(const uint8_t* picture, int x, int y) {

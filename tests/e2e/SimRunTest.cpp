@@ -27,14 +27,21 @@ TEST(Simulator, FirstRunCreatesTheDefaultSetupAndEndsInOrder) {
     }
     EXPECT_TRUE(run.output.ends_with("Closed!\n")) << run.output;
 
-    // The sandbox's own setup: the defaults, with the CAT poll on the second USB line.
+    // The sandbox's own setup: the defaults, with the CAT poll on the second USB line and no
+    // remote server listening.
     std::string setup;
     ASSERT_TRUE(ReadWholeFile(root.path() + "/opt/set/setup.txt", setup));
     std::string expected = kDefaultSetupFile;
-    const std::string defaultCat = "CatSerialPort: /dev/ttyUSB1\n";
-    ASSERT_NE(expected.find(defaultCat), std::string::npos);
-    expected.replace(expected.find(defaultCat), defaultCat.size(), "CatSerialPort: /dev/ttyUSB2\n");
+    const std::pair<std::string, std::string> changes[] = {
+        {"CatSerialPort: /dev/ttyUSB1\n", "CatSerialPort: /dev/ttyUSB2\n"},
+        {"WebSocket: 1\n", "WebSocket: 0\n"},
+    };
+    for (const auto& [from, to] : changes) {
+        ASSERT_NE(expected.find(from), std::string::npos) << from;
+        expected.replace(expected.find(from), from.size(), to);
+    }
     EXPECT_EQ(setup, expected);
+    EXPECT_EQ(run.output.find("Wsocket"), std::string::npos) << run.output;
     EXPECT_NE(run.output.find("sim shell: mount -o remount defaults,rw /opt/set"),
               std::string::npos);
     // The example network settings: a static address, read at start.
