@@ -30,7 +30,7 @@ build: deps $(BUILD)/Makefile
 	cmake --build $(BUILD) -j $(JOBS)
 
 run: build
-	$(BUILD)/sim/zibyop-sim
+	$(BUILD)/sim/zibyop-sim --web 127.0.0.1:8080
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)

@@ -35,6 +35,7 @@
 #include "sim/trx/TrxAttach.h"
 #include "sim/trx/TrxController.h"
 #include "sim/trx/TrxScript.h"
+#include "sim/web/WebPanel.h"
 #include "station/Station.h"
 
 namespace {
@@ -45,6 +46,8 @@ struct Options {
     std::vector<AmpScriptStep> amp;
     std::vector<TrxScriptStep> trx, ft817, console, panel;
     std::vector<KeyPress> keys;
+    bool web = false;
+    WebAddress webAddress;
     int usbAudio = 1;
     RemoteOptions remote;
 };
@@ -60,7 +63,8 @@ int usage() {
         "  --console SECONDS:KEY: a key of the console keyboard, F10 F11 F12 SysRq\n"
         "  --usb-audio COUNT: the transceiver's USB audio codecs plugged in (default 1)\n"
         "  --keys SECONDS:KEY[:HOLD]: panel key 1-6 down at SECONDS for HOLD s (a tap)\n"
-        "  --panel SECONDS:ACTION[=VALUE]: view=1-5 status menu[=0-30] table main\n%s",
+        "  --panel SECONDS:ACTION[=VALUE]: view=1-5 status menu[=0-30] table main\n"
+        "  --web [ADDR:]PORT: the panel in a web browser (ADDR 127.0.0.1 unless given)\n%s",
         kRemoteUsage);
     return 2;
 }
@@ -107,6 +111,9 @@ bool parse(int argc, char** argv, Options& options) {
             TrxScriptStep step;
             if (!ParsePanelScriptStep(argv[++i], step)) return false;
             options.panel.push_back(step);
+        } else if (std::strcmp(argv[i], "--web") == 0 && hasValue) {
+            if (!ParseWebAddress(argv[++i], options.webAddress)) return false;
+            options.web = true;
         } else {
             return false;
         }
@@ -160,6 +167,16 @@ bool attachAmplifier(const std::string& root, const AmpController& controller) {
 int main(int argc, char** argv) {
     Options options;
     if (!parse(argc, argv, options)) return usage();
+    // The address to open comes first, before the sandbox: it is what a person looks for.
+    WebPanel web;
+    if (options.web) {
+        std::string why;
+        if (!web.bind(options.webAddress, why)) {
+            std::fprintf(stderr, "zibyop-sim: %s\n", why.c_str());
+            return 1;
+        }
+        std::fprintf(stderr, "zibyop-sim: panel at %s\n", web.url().c_str());
+    }
     const std::string root = PrepareSandbox(options.root);
     if (root.empty()) {
         std::fprintf(stderr, "zibyop-sim: cannot prepare the sandbox\n");
@@ -257,6 +274,15 @@ int main(int argc, char** argv) {
     } closeOnExit{station};
 
     PanelSaver saver(panel, root + "/tmp/panel.png");
+    WebPeers webPeers{&panel, &amplifier, &transceiver, &catPeer, {}, {}};
+    webPeers.panelKey = [&gpio](int key, bool down) {
+        gpio.setKeyDown(key, down);
+        return true;
+    };
+    webPeers.consoleKey = [&keyboard](int code) {
+        return keyboard.press(static_cast<uint16_t>(code));
+    };
+    WebPanelRun webRun(options.web ? &web : nullptr, webPeers);
     RunTimer timer(options.seconds);
     const auto receiverStart = remote.afterStart();
     return RunStation(platform, [&station, receiverStart](Works* works) {

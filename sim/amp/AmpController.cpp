@@ -195,6 +195,11 @@ int AmpController::badFrames() const {
     return badFrames_;
 }
 
+bool AmpController::silent() const {
+    std::lock_guard lock(mutex_);
+    return silent_;
+}
+
 AmpModel AmpController::model() const {
     std::lock_guard lock(mutex_);
     return model_;

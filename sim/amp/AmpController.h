@@ -51,6 +51,7 @@ class AmpController : public SimPeer {
     void keepHistory(size_t frames);
     int badFrames() const;
     AmpModel model() const;
+    bool silent() const;
     // Waits (bounded) until at least count commands were received.
     bool waitForCommands(size_t count, int timeoutMs) const;
 

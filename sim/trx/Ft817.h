@@ -20,6 +20,8 @@ class Ft817 : public SimPeer {
     void setBadNibble(bool bad);  // answers carry 0x3A as their third byte
 
     int32_t frequency() const { return hz_.load(); }
+    bool silent() const { return silent_.load(); }
+    bool badNibble() const { return bad_.load(); }
     int answers() const { return answers_.load(); }
 
   private:

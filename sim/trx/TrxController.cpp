@@ -90,6 +90,11 @@ void TrxController::sendRaw(const std::vector<uint8_t>& bytes) {
     pty_.wake();
 }
 
+bool TrxController::streaming() const {
+    std::lock_guard lock(mutex_);
+    return streaming_;
+}
+
 TrxRadio TrxController::radio() const {
     std::lock_guard lock(mutex_);
     return radio_;

@@ -39,6 +39,7 @@ class TrxController : public SimPeer {
 
     // What happened.
     TrxRadio radio() const;
+    bool streaming() const;
     std::vector<std::string> commands() const;  // each command up to and with its ';'
     int framesSent() const { return framesSent_.load(); }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <chrono>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -79,11 +81,14 @@ class VirtualScreen : public Screen {
     bool savePng(const std::string& path, bool preview = false) const;
     // Grows each time a presented picture differs from the one before it.
     uint64_t changes() const;
+    // Waits until changes() differs from seen, at most timeout; returns changes() then.
+    uint64_t waitForChange(uint64_t seen, std::chrono::milliseconds timeout) const;
 
   private:
     friend class VirtualScreenDevice;
 
     mutable std::mutex mutex_;
+    mutable std::condition_variable changed_;
     ScreenInfo info_;
     Fail fail_ = Fail::none;
     std::string openedPath_;

@@ -57,7 +57,9 @@ class VirtualScreenDevice : public ScreenDevice {
             std::memcpy(to, from, n);
             changed = true;
         }
-        if (changed) ++screen_.changes_;
+        if (!changed) return;
+        ++screen_.changes_;
+        screen_.changed_.notify_all();
     }
 
   private:
@@ -92,6 +94,12 @@ ScreenInfo VirtualScreen::info() const {
 
 uint64_t VirtualScreen::changes() const {
     std::lock_guard lock(mutex_);
+    return changes_;
+}
+
+uint64_t VirtualScreen::waitForChange(uint64_t seen, std::chrono::milliseconds timeout) const {
+    std::unique_lock lock(mutex_);
+    changed_.wait_for(lock, timeout, [&] { return changes_ != seen; });
     return changes_;
 }
 

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <future>
+#include <thread>
+
 #include "platform/Files.h"
 #include "platform/Paths.h"
 #include "support/TestStation.h"
@@ -64,6 +67,30 @@ TEST(VirtualScreen, NothingToSaveBeforeTheScreenIsMapped) {
     TempRoot root;
     VirtualScreen screen;
     EXPECT_FALSE(screen.savePng(root.path() + "/panel.png"));
+}
+
+TEST(VirtualScreen, AChangeWakesAWaiterAndAnUnchangedPictureDoesNot) {
+    VirtualScreen screen(4, 2, 32);
+    auto device = screen.open("/dev/fb0");
+    ASSERT_NE(device->map(4 * 2 * 4), nullptr);
+    std::vector<uint8_t> picture(4 * 2 * 4, 0);
+    picture[0] = 1;
+    device->present(picture.data(), picture.size());
+    const uint64_t seen = screen.changes();
+    // The same picture again is no change: the wait runs out and reports the count it had.
+    device->present(picture.data(), picture.size());
+    EXPECT_EQ(screen.waitForChange(seen, std::chrono::milliseconds(20)), seen);
+    EXPECT_EQ(screen.waitForChange(seen + 5, std::chrono::milliseconds(0)), seen);
+
+    auto waiter = std::async(std::launch::async,
+                             [&] { return screen.waitForChange(seen, std::chrono::seconds(60)); });
+    // Let the waiter reach its wait, so that only the picture's wake-up can end it early.
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    picture[0] = 2;
+    device->present(picture.data(), picture.size());
+    // Woken by the picture, long before its own time runs out.
+    ASSERT_EQ(waiter.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+    EXPECT_EQ(waiter.get(), seen + 1);
 }
 
 }  // namespace
