@@ -74,12 +74,16 @@ void screenChunk(Works& works, const Frame& frame) {
     Framebuffer* fb = works.fb;
     if (fb == nullptr || fb->back == nullptr) return;
     uint32_t total = 0;
-    if (!receiveChunk(frame, fb->back, fb->memSize, total)) return;
+    const bool complete = receiveChunk(frame, fb->back, fb->memSize, total);
+    // The background is the receive area: the refresh's next frame restores it whole.
+    fbBackChanged(fb);
+    if (!complete) return;
     if (total == fb->memSize) {
         std::memcpy(fb->draw, fb->back, fb->memSize);
     } else {
         Uncompress(works, fb->back, std::min<size_t>(total, fb->memSize));
     }
+    fbPicturesTouched(fb);
     fbRealize(fb);
 }
 
