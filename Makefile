@@ -1,12 +1,22 @@
 # make run   - install what is missing, build, start the station on its simulated peers
 # make test  - install what is missing, build, run every test
 # make pictures - remake the screen pictures under assets/
+# make install [PREFIX=/usr/local] [DESTDIR=]  - the program, pictures, my_temp, service, font links
+# make deb [ARCH=]   - the Debian package under build-deb/ (ARCH=armhf|arm64 cross-builds it)
+# make cross ARCH=armhf|arm64  - everything cross-built in build-ARCH; cross-test runs its tests
+#                                under qemu-user
+# make target-test   - the program on an emulated Raspberry Pi 3 against the simulated amplifier
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
 PYTHON ?= /usr/bin/python3
+PREFIX ?= /usr/local
+DESTDIR ?=
+ARCH ?=
+CROSS_ARCH = $(or $(ARCH),armhf)
+CROSS_BUILD = build-$(CROSS_ARCH)
 
-.PHONY: all deps build run test format clean pictures
+.PHONY: all deps build run test format clean pictures install deb cross cross-test target-test
 
 all: build
 
@@ -29,8 +39,28 @@ test: build
 pictures: deps
 	$(PYTHON) tools/make_pictures.py assets
 
+install: deps
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_INSTALL_PREFIX=$(PREFIX)
+	cmake --build $(BUILD) -j $(JOBS) --target zibyop
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD)
+
+deb:
+	scripts/make-deb $(ARCH)
+
+cross:
+	@scripts/install-unit-deps cross $(CROSS_ARCH)
+	cmake -S . -B $(CROSS_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-$(CROSS_ARCH).cmake
+	cmake --build $(CROSS_BUILD) -j $(JOBS)
+
+cross-test: cross
+	cd $(CROSS_BUILD) && ctest --output-on-failure -j $(JOBS)
+
+target-test:
+	JOBS=$(JOBS) scripts/emulated-pi test
+
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')
 
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) build-armhf build-arm64 build-deb build-pi

@@ -7,10 +7,12 @@
 
 #include "core/Setup.h"
 #include "core/SetupRecord.h"
+#include "core/Threads.h"
 #include "core/Works.h"
 #include "platform/Files.h"
 #include "platform/Platform.h"
 #include "platform/ThreadName.h"
+#include "sim/rx/SimReceiver.h"
 #include "sim/trx/TrxAttach.h"
 
 const char* const kRemoteUsage =
@@ -46,6 +48,9 @@ bool writeLinkSettings(const std::string& root, const RemoteOptions& options) {
         setup.setText(setup_pos::Server, 16, options.server);
         works->serverHost.set(options.server);
     }
+    // The receiver's stream sends a spectrum every Divide-th transfer; the default 0 would
+    // send one at most, before the client is there.
+    if (options.mode == "server" && works->Divide < 1) works->Divide = 4;
     setup.set(setup_pos::EnableCAT, '0');
     setup.set(setup_pos::EnableFFT, '1');
     return ReplaceFileDurably(root + "/opt/set/setup.txt", FormatSetupText(*works));
@@ -96,6 +101,13 @@ SimRemote::SimRemote(const std::string& root, const RemoteOptions& options, Plat
     // The receiver model that remote operation needs is on the bus.
     UsbDeviceId receiver{kZibUsbVendor, kZibUsbProduct};
     platform.usb = std::make_unique<ListedUsbBus>(std::vector<UsbDeviceId>{receiver});
+    // Its stream: three tones below the centre over the noise floor, where the client's plot
+    // shows them with either spectrum size.
+    server_ = options.mode == "server";
+    if (server_)
+        platform.usbSessions =
+            std::make_unique<SimReceiverSessions>(std::vector<SimReceiverSessions::Tone>{
+                {-10000.0, 0.3}, {-25000.0, 0.03}, {-40000.0, 0.003}});
     if (options.typed.empty()) return;
     typist_ = std::thread([this, typed = options.typed] {
         SetThisThreadName("sim-cattypist");
@@ -108,6 +120,20 @@ SimRemote::SimRemote(const std::string& root, const RemoteOptions& options, Plat
             device_->type(step.text);
         }
     });
+}
+
+namespace {
+
+// EnableFFT marks remote operation as wanted in the sandbox's setup, so the start-up's remote
+// start leaves the receiver's stream alone; it is started here as the panel's retry would.
+void startReceiverStream(Works& works) {
+    if (works.setup->is(setup_pos::EnableFFT, '1') && !thrFFT.alive()) StartZibReadFFT(works);
+}
+
+}  // namespace
+
+void (*SimRemote::afterStart() const)(Works&) {
+    return server_ ? startReceiverStream : nullptr;
 }
 
 SimRemote::~SimRemote() {

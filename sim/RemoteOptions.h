@@ -9,6 +9,7 @@
 
 class Log;
 struct Platform;
+struct Works;
 
 // A pair of simulated units on loopback: --remote server|client, --port P, --server ADDR, and
 // --cat-type SECONDS:TEXT (text typed at the unit's CAT bridge port after that many seconds).
@@ -37,10 +38,13 @@ class SimRemote {
     SimRemote(const std::string& root, const RemoteOptions& options, Platform& platform, Log& log);
     ~SimRemote();
     bool ok() const { return ok_; }
+    // What runs once the station has started: on the server, the receiver's stream.
+    void (*afterStart() const)(Works&);
 
   private:
     std::unique_ptr<CatBridgeDevice> device_;
     std::thread typist_;
     std::atomic<bool> stopping_{false};
     bool ok_ = true;
+    bool server_ = false;
 };

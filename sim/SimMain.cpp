@@ -258,10 +258,13 @@ int main(int argc, char** argv) {
 
     PanelSaver saver(panel, root + "/tmp/panel.png");
     RunTimer timer(options.seconds);
-    return RunStation(platform, [&station](Works* works) {
-        if (works != nullptr)
+    const auto receiverStart = remote.afterStart();
+    return RunStation(platform, [&station, receiverStart](Works* works) {
+        if (works != nullptr) {
             station.attach(works);
-        else
+            if (receiverStart != nullptr) receiverStart(*works);
+        } else {
             station.close();
+        }
     });
 }

@@ -23,9 +23,9 @@ class Damage {
 
     // A primitive wrote bytes [begin, end) of the draw picture (offsets into it, clipped here
     // to the picture).
-    void markDrawn(long begin, long end) {
+    void markDrawn(int64_t begin, int64_t end) {
         if (begin < 0) begin = 0;
-        if (end > static_cast<long>(memSize_)) end = static_cast<long>(memSize_);
+        if (end > static_cast<int64_t>(memSize_)) end = static_cast<int64_t>(memSize_);
         if (begin >= end) return;
         const size_t firstRow = static_cast<size_t>(begin) / lineSize_;
         const size_t lastRow = static_cast<size_t>(end - 1) / lineSize_;

@@ -33,7 +33,7 @@ bool pixelBytes(const Framebuffer& fb, uint8_t red, uint8_t green, uint8_t blue,
 }
 
 // a / b rounded down, for b > 0.
-inline long floorDivide(long a, long b) {
+inline int64_t floorDivide(int64_t a, int64_t b) {
     return a / b - (a % b != 0 && a < 0 ? 1 : 0);
 }
 
@@ -56,13 +56,13 @@ class LineMarks {
     LineMarks& operator=(const LineMarks&) = delete;
 
     // A pixel written at (x, y), at this offset of the picture.
-    void add(int x, int y, long offset) {
+    void add(int x, int y, int64_t offset) {
         if (damage_ == nullptr) return;
         if (x < 0 || x >= width_) {  // it wrapped onto a neighbouring row
             damage_->markDrawn(offset, offset + size_);
             return;
         }
-        const long byte = long{x} * size_;
+        const int64_t byte = int64_t{x} * size_;
         if (y == row_) {
             first_ = std::min(first_, byte);
             last_ = std::max(last_, byte);
@@ -82,10 +82,10 @@ class LineMarks {
   private:
     Damage* damage_;
     int width_;
-    long size_;
+    int64_t size_;
     int row_ = -1;  // the row of the run being gathered, -1 for none
-    long first_ = 0;
-    long last_ = 0;
+    int64_t first_ = 0;
+    int64_t last_ = 0;
 };
 
 }  // namespace
@@ -97,13 +97,13 @@ void DrawHorizontalLine(int xStart, int y, int xEnd, uint8_t red, uint8_t green,
     uint8_t* picture = toBack != 0 ? fb->back : fb->draw;
     // A caller's slip must not write outside the picture: only the pixels whose bytes lie
     // inside it are drawn, and those form one run.
-    const long size = fb->pixelSize;
-    const long rowStart = long{y} * fb->lineSize;
-    const long lastOffset = long{fb->memSize} - size;
-    long first = xStart;
+    const int64_t size = fb->pixelSize;
+    const int64_t rowStart = int64_t{y} * fb->lineSize;
+    const int64_t lastOffset = int64_t{fb->memSize} - size;
+    int64_t first = xStart;
     if (rowStart + first * size < 0) first = -floorDivide(rowStart, size);
     if (lastOffset - rowStart < 0) return;
-    const long end = std::min(long{xEnd}, (lastOffset - rowStart) / size + 1);
+    const int64_t end = std::min(int64_t{xEnd}, (lastOffset - rowStart) / size + 1);
     if (end <= first) return;
     uint8_t* at = picture + rowStart + first * size;
     uint8_t* const stop = picture + rowStart + end * size;
@@ -130,11 +130,11 @@ void DrawLine(int x0, int y0, int x1, int y1, uint8_t red, uint8_t green, uint8_
     if (fb == nullptr || !pixelBytes(*fb, red, green, blue, px)) return;
     uint8_t* picture = toBack != 0 ? fb->back : fb->draw;
     // Kept in locals: the picture's bytes could alias the record's fields otherwise.
-    const long lineSize = fb->lineSize;
-    const long pixelSize = fb->pixelSize;
-    const long limit = long{fb->memSize} - pixelSize;
+    const int64_t lineSize = fb->lineSize;
+    const int64_t pixelSize = fb->pixelSize;
+    const int64_t limit = int64_t{fb->memSize} - pixelSize;
     LineMarks marks(toBack != 0 ? nullptr : &fb->damage, *fb);
-    auto plot = [&](long offset, int x, int y) {
+    auto plot = [&](int64_t offset, int x, int y) {
         put(picture + offset, px);
         marks.add(x, y, offset);
     };
@@ -143,8 +143,8 @@ void DrawLine(int x0, int y0, int x1, int y1, uint8_t red, uint8_t green, uint8_
     const int dy = std::abs(y1 - y0), sy = y1 > y0 ? 1 : -1;
     if (dy == 0 && pixelSize == 4) {
         // A level line is one run of its row: the same pixels, clipped as below, at once.
-        const long rowStart = long{y0} * lineSize;
-        long first = std::min(x0, x1), end = long{std::max(x0, x1)} + 1;
+        const int64_t rowStart = int64_t{y0} * lineSize;
+        int64_t first = std::min(x0, x1), end = int64_t{std::max(x0, x1)} + 1;
         if (rowStart + first * pixelSize < 0) first = -floorDivide(rowStart, pixelSize);
         if (limit - 1 - rowStart < 0) return;
         end = std::min(end, (limit - 1 - rowStart) / pixelSize + 1);
@@ -165,7 +165,7 @@ void DrawLine(int x0, int y0, int x1, int y1, uint8_t red, uint8_t green, uint8_
     if (dy <= dx) {
         int err = 2 * dy - dx;
         for (int n = 0; n <= dx; ++n) {
-            const long offset = y * lineSize + x * pixelSize;
+            const int64_t offset = y * lineSize + x * pixelSize;
             if (offset >= 0 && offset < limit) plot(offset, x, y);
             while (err >= 0) {
                 y += sy;
@@ -177,7 +177,7 @@ void DrawLine(int x0, int y0, int x1, int y1, uint8_t red, uint8_t green, uint8_
     } else {
         int err = 2 * dx - dy;
         for (int n = 0; n <= dy; ++n) {
-            const long offset = y * lineSize + x * pixelSize;
+            const int64_t offset = y * lineSize + x * pixelSize;
             if (offset > 0 && offset < limit) plot(offset, x, y);
             while (err >= 0) {
                 x += sx;

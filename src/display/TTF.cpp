@@ -52,7 +52,7 @@ inline uint8_t blend(uint8_t old, uint8_t component, unsigned a) {
 }
 
 // a / b rounded down, for b > 0.
-inline long floorDivide(long a, long b) {
+inline int64_t floorDivide(int64_t a, int64_t b) {
     return a / b - (a % b != 0 && a < 0 ? 1 : 0);
 }
 
@@ -64,23 +64,24 @@ void blitGlyph(const Glyph& glyph, FT_Vector pen, uint8_t red, uint8_t green, ui
     const int rows = glyph.rows;
     const int pitch = glyph.pitch;
     if (pitch <= 0) return;
-    const long baseRow = (pen.y + glyph.height - glyph.bearingY) / 64;
-    const long baseColumn = pen.x / 64;
-    const long pixelSize = fb.pixelSize;
-    const long lineSize = fb.lineSize;
-    const long lastOffset = long{fb.memSize} - 4;
+    const int64_t baseRow = (pen.y + glyph.height - glyph.bearingY) / 64;
+    const int64_t baseColumn = pen.x / 64;
+    const int64_t pixelSize = fb.pixelSize;
+    const int64_t lineSize = fb.lineSize;
+    const int64_t lastOffset = int64_t{fb.memSize} - 4;
     uint8_t* const draw = fb.draw;
     const uint8_t full[4] = {blue, green, red, 0};
     for (int i = 0; i < rows; ++i) {
         const unsigned char* source =
-            glyph.coverage.data() + static_cast<long>(rows - 1 - i) * pitch;
-        const long rowStart = (baseRow - i) * lineSize + baseColumn * pixelSize;
+            glyph.coverage.data() + static_cast<int64_t>(rows - 1 - i) * pitch;
+        const int64_t rowStart = (baseRow - i) * lineSize + baseColumn * pixelSize;
         if (lastOffset - rowStart < 0) continue;
-        const long first = rowStart < 0 ? std::max(0L, -floorDivide(rowStart, pixelSize)) : 0;
-        const long end = std::min(long{pitch}, (lastOffset - rowStart) / pixelSize + 1);
+        const int64_t first =
+            rowStart < 0 ? std::max<int64_t>(0, -floorDivide(rowStart, pixelSize)) : 0;
+        const int64_t end = std::min(int64_t{pitch}, (lastOffset - rowStart) / pixelSize + 1);
         if (end <= first) continue;
         uint8_t* pixel = draw + rowStart + first * pixelSize;
-        for (long j = first; j < end; ++j, pixel += pixelSize) {
+        for (int64_t j = first; j < end; ++j, pixel += pixelSize) {
             const unsigned a = source[j];
             if (a == 0) {
                 pixel[3] = 0;

@@ -9,5 +9,6 @@ Platform MakeProductionPlatform() {
     platform.keyboards = std::make_unique<EventKeyboards>(platform.paths, *platform.clock);
     platform.gpio = std::make_unique<DevMemGpio>();
     platform.usb = std::make_unique<LibusbBus>();
+    platform.usbSessions = std::make_unique<LibusbSessions>();
     return platform;
 }

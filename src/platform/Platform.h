@@ -10,6 +10,7 @@
 #include "platform/Screen.h"
 #include "platform/Shell.h"
 #include "platform/UsbBus.h"
+#include "platform/UsbStream.h"
 
 // Every way the station reaches the operating system. Built once by the program's main and
 // reached as works.sys; the tests and the simulator build it from their own forms.
@@ -22,6 +23,7 @@ struct Platform {
     std::unique_ptr<Keyboards> keyboards;  // the console keyboard
     std::unique_ptr<Gpio> gpio;
     std::unique_ptr<UsbBus> usb;  // none: USB cannot be reached
+    std::unique_ptr<UsbSessions> usbSessions;  // the receiver's stream; none: not reached
 };
 
 // The unit's own platform: the real paths, syslog, /bin/sh, the system clock, the

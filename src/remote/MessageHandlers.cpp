@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <mutex>
 
 #include "core/SetupRecord.h"
 #include "core/Works.h"
@@ -73,17 +74,19 @@ void screenChunk(Works& works, const Frame& frame) {
     jox(works, "FB");
     Framebuffer* fb = works.fb;
     if (fb == nullptr || fb->back == nullptr) return;
+    // The pictures are the refresh's too: the screen arrives between two of its frames, and
+    // its next frame copies them whole, since they were written past the engine.
+    std::lock_guard frames(works.drawMut);
     uint32_t total = 0;
     const bool complete = receiveChunk(frame, fb->back, fb->memSize, total);
-    // The background is the receive area: the refresh's next frame restores it whole.
     fbBackChanged(fb);
+    fbPicturesTouched(fb);
     if (!complete) return;
     if (total == fb->memSize) {
         std::memcpy(fb->draw, fb->back, fb->memSize);
     } else {
         Uncompress(works, fb->back, std::min<size_t>(total, fb->memSize));
     }
-    fbPicturesTouched(fb);
     fbRealize(fb);
 }
 

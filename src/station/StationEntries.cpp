@@ -5,6 +5,7 @@
 #include "links/Cat.h"
 #include "links/CatSerial.h"
 #include "links/Serial.h"
+#include "links/ZIBRead.h"
 #include "remote/Link.h"
 #include "ui/Gpio.h"
 #include "ui/Keyb.h"
@@ -21,6 +22,7 @@ ThreadEntries StationEntries() {
     entries.Wsocket = Wsocket;
     entries.Wclient = Wclient;
     entries.Cat = Cat;
+    entries.ZIBRead = ZIBRead;
     entries.SearchCambioSoglie_TS = SearchCambioSoglie_TS;
     return entries;
 }

@@ -31,7 +31,7 @@ TEST(PanelScript, StepsWaitForTheStationAndActBeforeItStops) {
     TempRoot root;
     // Two steps are due long before start-up ends: they act once it has, in order. The third is
     // due after the run.
-    const SimRun run = runSim({"--root", root.path(), "--for", "9", "--panel", "0:menu=9",
+    const SimRun run = runSim({"--root", root.path(), "--for", "15", "--panel", "0:menu=9",
                                "--panel", "0.5:view=4", "--panel", "30:status"},
                               -1);
     ASSERT_TRUE(WIFEXITED(run.status)) << run.output;

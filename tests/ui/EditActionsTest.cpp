@@ -277,6 +277,9 @@ TEST_F(EditActions, RemoteModeGoesLocalAtOnceAndRemoteWhenItsComponentsRun) {
 
 TEST_F(EditActions, EnterStartsOrStopsRemoteOperation) {
     namespace p = setup_pos;
+    // The receiver's stream is not started here: with no receiver it would end at once and
+    // clear its flag again; the case sees what the menu does with the flags.
+    works().entries.ZIBRead = nullptr;
     works().menuIdx = 8;
     works().remoteMode = 1;
     works().setup->set(p::WebSocket, '0');

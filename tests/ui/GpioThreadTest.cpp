@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdlib>
 #include <ostream>
 #include <utility>
 #include <vector>
@@ -122,6 +123,9 @@ TEST_P(GpioOpen, LogsWhyAndGivesTheExitStatus) {
 }
 
 TEST_P(GpioOpen, EndsTheWholeProcess) {
+    if (std::getenv("ZIB_QEMU_USER") != nullptr)
+        GTEST_SKIP() << "a threadsafe death test runs the test program again, and a program "
+                        "under qemu-user cannot exec one of its own architecture";
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     const OpenCase c = GetParam();
     EXPECT_EXIT(
