@@ -6,6 +6,8 @@
 
 #include "core/SetupRecord.h"
 #include "display/DisplayFixture.h"
+#include "display/Fb.h"
+#include "display/Graph.h"
 #include "remote/Compress.h"
 #include "remote/RemoteBench.h"
 
@@ -47,6 +49,35 @@ TEST(ScreenTransfer, RawScreenIsShownWithoutDecoding) {
     // fbRealize put it on the screen.
     EXPECT_EQ(std::memcmp(client.fb().screen, server.fb().screen, memSize), 0);
     EXPECT_TRUE(client.log().hasSystem(kLogInfo, "JOX, FB"));
+}
+
+// The screen message uses the background as its receive area: the refresh's next frame, which
+// restores only what it drew, then restores the whole background, as a whole copy does.
+TEST(ScreenTransfer, AReceivedScreenIsRestoredWholeByTheNextFrame) {
+    DisplayStation server;
+    ASSERT_TRUE(server.openScreen());
+    server.works().setup->set(setup_pos::WebSocket, '1');
+    server.works().fbJpegQuality = 90;
+    paint(server, server.fb().draw);
+    CapturedLink link(server.works());
+    RememberFbWorks(&server.works());
+    sendWebSockFbFrame();
+    RememberFbWorks(nullptr);
+
+    DisplayStation client;
+    ASSERT_TRUE(client.openScreen());
+    Framebuffer* fb = &client.fb();
+    client.fill(fb->back, 10, 20, 30);
+    fbSetBackChanged(fb);  // a frame of the refresh, with a band of rows drawn
+    for (int y = 300; y < 340; ++y)
+        DrawHorizontalLine(0, y, 800, 200, 200, 200, fb, 0);
+    fbRealizeChanged(fb);
+    ChunkAreas areas;
+    Deliver(client.works(), Side::kClient, link.drain(), &areas);
+    fbSetBackChanged(fb);
+    fbRealizeChanged(fb);
+    EXPECT_EQ(std::memcmp(fb->draw, fb->back, fb->memSize), 0);
+    EXPECT_EQ(std::memcmp(fb->screen, fb->back, fb->memSize), 0);
 }
 
 TEST(ScreenTransfer, OnlyTheServerSendsScreens) {
