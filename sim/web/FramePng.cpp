@@ -2,23 +2,9 @@
 
 #include <png.h>
 
-namespace {
+#include "platform/PixelRgb.h"
 
-// Red, green and blue of one pixel of the screen memory, by its layout.
-void toRgb(const uint8_t* pixel, uint32_t bytesPerPixel, uint8_t* rgb) {
-    if (bytesPerPixel == 4) {
-        rgb[0] = pixel[2];
-        rgb[1] = pixel[1];
-        rgb[2] = pixel[0];
-    } else if (bytesPerPixel == 2) {
-        const unsigned value = pixel[0] | pixel[1] << 8;
-        rgb[0] = static_cast<uint8_t>((value >> 11 & 0x1F) * 255 / 31);
-        rgb[1] = static_cast<uint8_t>((value >> 5 & 0x3F) * 255 / 63);
-        rgb[2] = static_cast<uint8_t>((value & 0x1F) * 255 / 31);
-    } else {
-        rgb[0] = rgb[1] = rgb[2] = pixel[0];
-    }
-}
+namespace {
 
 void append(png_structp png, png_bytep data, png_size_t length) {
     static_cast<std::string*>(png_get_io_ptr(png))->append(reinterpret_cast<char*>(data), length);
@@ -60,7 +46,7 @@ bool EncodeFramePng(const std::vector<uint8_t>& memory, const ScreenInfo& info, 
     if (pixels == 0 || bytesPerPixel == 0 || memory.size() < pixels * bytesPerPixel) return false;
     std::vector<uint8_t> rgb(pixels * 3);
     for (size_t i = 0; i < pixels; ++i)
-        toRgb(&memory[i * bytesPerPixel], bytesPerPixel, &rgb[i * 3]);
+        PixelRgb(&memory[i * bytesPerPixel], bytesPerPixel, &rgb[i * 3]);
     std::vector<png_bytep> rows(height);
     for (uint32_t r = 0; r < height; ++r)
         rows[r] = &rgb[size_t{r} * width * 3];

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/Files.h"
+#include "platform/PixelRgb.h"
 #include "platform/Screen.h"
 #include "platform/UniqueFd.h"
 
@@ -110,22 +111,6 @@ std::vector<uint8_t> VirtualScreen::pixels() const {
 
 namespace {
 
-// Red, green and blue of the pixel at a byte of the screen memory, by the device's layout.
-void rgbAt(const uint8_t* pixel, uint32_t bytesPerPixel, uint8_t rgb[3]) {
-    if (bytesPerPixel == 4) {
-        rgb[0] = pixel[2];
-        rgb[1] = pixel[1];
-        rgb[2] = pixel[0];
-    } else if (bytesPerPixel == 2) {
-        const unsigned value = pixel[0] | pixel[1] << 8;
-        rgb[0] = static_cast<uint8_t>((value >> 11 & 0x1F) * 255 / 31);
-        rgb[1] = static_cast<uint8_t>((value >> 5 & 0x3F) * 255 / 63);
-        rgb[2] = static_cast<uint8_t>((value & 0x1F) * 255 / 31);
-    } else {
-        rgb[0] = rgb[1] = rgb[2] = pixel[0];
-    }
-}
-
 void appendToString(png_structp png, png_bytep data, png_size_t length) {
     static_cast<std::string*>(png_get_io_ptr(png))->append(reinterpret_cast<char*>(data), length);
 }
@@ -198,7 +183,7 @@ bool VirtualScreen::savePng(const std::string& path, bool preview) const {
         }
         rgba.resize(size_t{width} * height * 4);
         for (size_t i = 0; i < size_t{width} * height; ++i) {
-            rgbAt(&memory_[i * bytesPerPixel], bytesPerPixel, &rgba[i * 4]);
+            PixelRgb(&memory_[i * bytesPerPixel], bytesPerPixel, &rgba[i * 4]);
             rgba[i * 4 + 3] = 255;
         }
     }
