@@ -8,7 +8,7 @@
 namespace {
 
 // It only answers: the thread sleeps on its line until a byte or a stop.
-constexpr int kIdleWaitMs = 500;
+constexpr int kAmpIdleWaitMs = 500;
 constexpr size_t kRunawayFrame = 512;
 
 }  // namespace
@@ -26,7 +26,7 @@ void AmpController::beforeStart() {
 void AmpController::run() {
     while (running()) {
         uint8_t chunk[256];
-        const size_t got = pty_.read(chunk, sizeof chunk, kIdleWaitMs);
+        const size_t got = pty_.read(chunk, sizeof chunk, kAmpIdleWaitMs);
         for (size_t i = 0; i < got; ++i) {
             pending_ += static_cast<char>(chunk[i]);
             if (chunk[i] == ';') {

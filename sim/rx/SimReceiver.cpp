@@ -11,7 +11,7 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using SteadyClock = std::chrono::steady_clock;
 constexpr int kPairs = 4096;
 // The time one transfer's samples take to arrive.
 const auto kTransferTime = std::chrono::microseconds(
@@ -65,7 +65,8 @@ class SimReceiverSession : public UsbSession {
         return owned_.back();
     }
     int submitTransfer(UsbTransfer& transfer) override {
-        const Clock::time_point start = queue_.empty() ? std::max(Clock::now(), next_) : next_;
+        const SteadyClock::time_point start =
+            queue_.empty() ? std::max(SteadyClock::now(), next_) : next_;
         next_ = start + kTransferTime;
         queue_.push_back({&transfer, next_, false});
         return 0;
@@ -80,7 +81,8 @@ class SimReceiverSession : public UsbSession {
         delete transfer;
     }
     int handleEvents(int timeoutMs) override {
-        const Clock::time_point end = Clock::now() + std::chrono::milliseconds(timeoutMs);
+        const SteadyClock::time_point end =
+            SteadyClock::now() + std::chrono::milliseconds(timeoutMs);
         while (!queue_.empty()) {
             Pending pending = queue_.front();
             if (!pending.cancelled) {
@@ -111,12 +113,12 @@ class SimReceiverSession : public UsbSession {
   private:
     struct Pending {
         UsbTransfer* transfer;
-        Clock::time_point due;
+        SteadyClock::time_point due;
         bool cancelled;
     };
     const std::vector<int32_t>& block_;
     std::deque<Pending> queue_;
-    Clock::time_point next_{};
+    SteadyClock::time_point next_{};
     std::vector<UsbTransfer*> owned_;
 };
 

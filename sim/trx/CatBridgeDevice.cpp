@@ -6,7 +6,7 @@
 
 namespace {
 
-constexpr int kIdleWaitMs = 200;
+constexpr int kBridgeIdleWaitMs = 200;
 
 }  // namespace
 
@@ -49,7 +49,7 @@ void CatBridgeDevice::run() {
         }
         if (!typed.empty()) pty_.write(typed);
         uint8_t chunk[64];
-        const size_t got = pty_.read(chunk, sizeof chunk, kIdleWaitMs);
+        const size_t got = pty_.read(chunk, sizeof chunk, kBridgeIdleWaitMs);
         for (size_t i = 0; i < got; ++i) {
             command.push_back(static_cast<char>(chunk[i]));
             if (chunk[i] != ';') continue;

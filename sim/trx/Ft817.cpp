@@ -5,7 +5,7 @@
 namespace {
 
 // It only answers: the thread sleeps on its line until a byte or a stop.
-constexpr int kIdleWaitMs = 500;
+constexpr int kFt817IdleWaitMs = 500;
 
 uint8_t bcd(int32_t value) {
     return static_cast<uint8_t>(((value / 10) % 10) << 4 | (value % 10));
@@ -34,7 +34,7 @@ void Ft817::run() {
     size_t have = 0;
     while (running()) {
         uint8_t chunk[32];
-        const size_t got = pty_.read(chunk, sizeof chunk, kIdleWaitMs);
+        const size_t got = pty_.read(chunk, sizeof chunk, kFt817IdleWaitMs);
         for (size_t i = 0; i < got; ++i) {
             command[have++] = chunk[i];
             if (have < 5) continue;

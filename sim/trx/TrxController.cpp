@@ -7,7 +7,7 @@
 namespace {
 
 // Nothing due: the thread sleeps on its line until a byte, a scripted change or a stop.
-constexpr int kIdleWaitMs = 500;
+constexpr int kTrxIdleWaitMs = 500;
 constexpr size_t kRunawayCommand = 64;
 
 }  // namespace
@@ -108,11 +108,11 @@ std::vector<std::string> TrxController::commands() const {
 int TrxController::msToNextFrame(std::chrono::steady_clock::time_point now) const {
     std::lock_guard lock(mutex_);
     if (!outgoing_.empty()) return 0;
-    if (!streaming_) return kIdleWaitMs;
+    if (!streaming_) return kTrxIdleWaitMs;
     const auto due = std::min(lastParameters_ + std::chrono::milliseconds(parameterMs_),
                               lastSpectrum_ + std::chrono::milliseconds(spectrumMs_));
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(due - now).count();
-    return static_cast<int>(std::clamp<decltype(left)>(left, 0, kIdleWaitMs));
+    return static_cast<int>(std::clamp<decltype(left)>(left, 0, kTrxIdleWaitMs));
 }
 
 void TrxController::run() {

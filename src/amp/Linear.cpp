@@ -15,7 +15,6 @@ namespace {
 // About 1.5 s of waiting bound the whole wait for one reply, counted from the command's
 // write; the wait wakes at least every 100 ms to see the run flag.
 constexpr int kReplyWaitMs = 1500;
-constexpr int kWaitSliceMs = 100;
 
 void sendCommand(Works& works, SerialPort& port, LinkReply& reply, int number) {
     LinearCommand command;

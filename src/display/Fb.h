@@ -11,6 +11,11 @@
 
 struct Works;
 
+// a / b rounded down, for b > 0: where a pixel lies left of or above the picture.
+inline int64_t floorDivide(int64_t a, int64_t b) {
+    return a / b - (a % b != 0 && a < 0 ? 1 : 0);
+}
+
 // The panel's framebuffer: the mapped device memory and two off-screen pictures of the same
 // layout (row-major, row r at r * lineSize, pixel x of a row at x * pixelSize).
 struct Framebuffer {

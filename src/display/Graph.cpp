@@ -32,11 +32,6 @@ bool pixelBytes(const Framebuffer& fb, uint8_t red, uint8_t green, uint8_t blue,
     return false;
 }
 
-// a / b rounded down, for b > 0.
-inline int64_t floorDivide(int64_t a, int64_t b) {
-    return a / b - (a % b != 0 && a < 0 ? 1 : 0);
-}
-
 inline void put(uint8_t* at, const PixelBytes& px) {
     if (px.size == 4) {
         std::memcpy(at, px.b, 4);

@@ -51,11 +51,6 @@ inline uint8_t blend(uint8_t old, uint8_t component, unsigned a) {
     return static_cast<uint8_t>(old * (255 - a) / 255 + component * a / 255);
 }
 
-// a / b rounded down, for b > 0.
-inline int64_t floorDivide(int64_t a, int64_t b) {
-    return a / b - (a % b != 0 && a < 0 ? 1 : 0);
-}
-
 // Blending at coverage 0 leaves the colour as it was and at 255 gives the text's colour, so
 // those two (most of a glyph's box) skip the arithmetic; byte 3 becomes 0 either way. Only the
 // pixels whose four bytes lie inside the picture are written; on a row they form one run.

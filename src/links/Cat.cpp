@@ -13,15 +13,14 @@ namespace {
 
 constexpr int kMessageArea = 200;
 constexpr int kStartDelayMs = 3000;
-constexpr int kWaitSliceMs = 100;  // the bridge sees EnableCAT drop within this
 
 bool bridgeWanted(const Works& works) {
     return works.running != 0 && works.setup->is(setup_pos::EnableCAT, '1');
 }
 
-void pause(Works& works, int ms) {
-    for (int slept = 0; slept < ms && bridgeWanted(works); slept += kWaitSliceMs)
-        works.sys.clock->sleepMs(std::min(kWaitSliceMs, ms - slept));
+// The bridge sees EnableCAT drop within one wait slice.
+void pauseWhileBridged(Works& works, int ms) {
+    pauseWhile(*works.sys.clock, ms, [&works] { return bridgeWanted(works); });
 }
 
 // One byte of the port, waiting in short slices: 1 with a byte, 0 when the bridge is no
@@ -61,7 +60,7 @@ void ExitCAT(Works& works) {
 void Cat(Works& works) {
     Log& log = *works.sys.log;
     works.catBridge.status_cat = 0;
-    pause(works, kStartDelayMs);
+    pauseWhileBridged(works, kStartDelayMs);
     const std::string catPort = SettingText(*works.setup, setup_pos::CatPort);
     if (VerifyCAT(works) != 0) {
         LogPrintf(log, kLogError, "Unable to open device %s", catPort.c_str());

@@ -16,10 +16,9 @@ std::atomic<int32_t> catProcessStatus{0};
 
 namespace {
 
-// An answer not begun 1499 ms after the poll is a silence; a wait wakes at least every
-// 100 ms to see the run flags.
-constexpr int kSilentMs = 1499;
-constexpr int kWaitSliceMs = 100;
+// An answer not begun 1499 ms after the poll is a silence; a wait wakes at least every wait
+// slice to see the run flags.
+constexpr int kCatSilentMs = 1499;
 
 // 38400 baud, 8 data bits, no parity, 2 stop bits, parity errors ignored, raw. A failure goes
 // to the system log and the panel only.
@@ -32,10 +31,9 @@ bool pollWanted(const Works& works) {
     return works.running != 0 && works.setup->is(setup_pos::CatSerialPoll, '1');
 }
 
-// A pause that still lets the thread end within 100 ms of its flag dropping.
-void pause(Works& works, int ms) {
-    for (int slept = 0; slept < ms && pollWanted(works); slept += 100)
-        works.sys.clock->sleepMs(ms - slept < 100 ? ms - slept : 100);
+// A pause that still lets the thread end within a wait slice of its flag dropping.
+void pauseWhilePolling(Works& works, int ms) {
+    pauseWhile(*works.sys.clock, ms, [&works] { return pollWanted(works); });
 }
 
 }  // namespace
@@ -77,15 +75,15 @@ void CatSerial(Works& works) {
             lastCommandSent = 3;
             catProcessStatus = 2;
         } else if (catProcessStatus == 2) {
-            const int left = kSilentMs - counterimeoutCAT;
+            const int left = kCatSilentMs - counterimeoutCAT;
             const SerialPort::Wait wait = port.waitForBytes(
                 *works.sys.clock, left > 0 && left < kWaitSliceMs ? left : kWaitSliceMs);
             counterimeoutCAT += wait.waitedMs;
             if (wait.bytes <= 0) {
-                if (counterimeoutCAT >= kSilentMs) {
+                if (counterimeoutCAT >= kCatSilentMs) {
                     ErrPrintf(log, "<<<<<<<<<<<<<<<<<<<<TIMEOUT SERIAL CAT!!!!\n");
                     have = 0;
-                    pause(works, 1000);
+                    pauseWhilePolling(works, 1000);
                     catProcessStatus = 3;
                 }
                 continue;

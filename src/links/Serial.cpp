@@ -17,7 +17,6 @@ namespace {
 // 1.5 s without a byte is a silent line: the look that finds it comes 1499 ms after the
 // first empty one. A wait wakes at least every 100 ms to see the run flags.
 constexpr int kSilentMs = 1499;
-constexpr int kWaitSliceMs = 100;
 
 // The next wait: up to the moment the line counts as silent, then a slice at a time.
 int nextWaitMs(int emptyMs) {

@@ -20,6 +20,17 @@ class Clock {
     void sleepMs(int64_t ms) { sleepUs(ms * 1000); }
 };
 
+// Waits of the station's threads are cut into slices this long, so that a thread sees its run
+// flag drop within one.
+constexpr int kWaitSliceMs = 100;
+
+// Sleeps ms in slices, ending early once wanted() turns false.
+template <class Wanted>
+void pauseWhile(Clock& clock, int ms, Wanted wanted) {
+    for (int slept = 0; slept < ms && wanted(); slept += kWaitSliceMs)
+        clock.sleepMs(ms - slept < kWaitSliceMs ? ms - slept : kWaitSliceMs);
+}
+
 class SystemClock : public Clock {
   public:
     int64_t monotonicUs() override;

@@ -21,7 +21,7 @@ std::string vformat(const char* format, va_list args) {
     return text;
 }
 
-void writeAll(int fd, std::string_view text) {
+void writeWhole(int fd, std::string_view text) {
     while (!text.empty()) {
         const ssize_t n = ::write(fd, text.data(), text.size());
         if (n <= 0) return;
@@ -75,13 +75,13 @@ void SystemLog::system(int level, std::string_view line) {
         text.append(line);
         if (text.back() != '\n') text.push_back('\n');
         std::lock_guard lock(stderrMutex_);
-        writeAll(STDERR_FILENO, text);
+        writeWhole(STDERR_FILENO, text);
     }
 }
 
 void SystemLog::progress(std::string_view text) {
     std::lock_guard lock(stderrMutex_);
-    writeAll(STDERR_FILENO, text);
+    writeWhole(STDERR_FILENO, text);
 }
 
 void CapturedLog::system(int level, std::string_view line) {

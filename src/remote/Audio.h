@@ -4,6 +4,13 @@
 
 struct Works;
 
+// Opening a sound device is tried this many times, this far apart.
+constexpr int kOpenAttempts = 100;
+constexpr int kOpenPauseMs = 100;
+// The USB sound device is looked for this often while waiting: the query runs a command, far
+// too costly to run every millisecond.
+constexpr int kCheckEveryMs = 2000;
+
 // Remote audio: each unit captures from AudioIn and sends every packet of audioFrames stereo
 // frames to the peer, and plays what the peer sends on AudioOut.
 

@@ -18,21 +18,10 @@
 
 namespace {
 
-constexpr int kOpenAttempts = 100;
-constexpr int kOpenPauseMs = 100;
-constexpr int kCheckEveryMs = 2000;
-// A wait for the next packet never outlasts this, so that a stop is seen even when the
-// device delivers nothing.
-constexpr int kWaitSliceMs = 100;
 constexpr size_t kAudioHead = 10;
 
-void putBigEndian(uint8_t* p, uint32_t value, int bytes) {
-    for (int i = bytes - 1; i >= 0; --i, value >>= 8)
-        p[i] = static_cast<uint8_t>(value);
-}
-
 // One configuration step: its success line, or its failure on both outlets.
-bool step(Works& works, int rc, const char* done, const char* failure) {
+bool captureStep(Works& works, int rc, const char* done, const char* failure) {
     Log& log = *works.sys.log;
     if (rc < 0) {
         LogAndErrPrintf(log, kLogError, ErrEnd::Newline, failure, Pcm::errorText(rc).c_str());
@@ -72,46 +61,46 @@ bool configureCapture(Works& works) {
     Pcm& pcm = *works.capPcm;
     unsigned rate = static_cast<unsigned>(works.audioRate.load());
     const unsigned channels = static_cast<unsigned>(works.inChannels.load());
-    if (!step(works, pcm.allocateParams(), "capture hw_params allocated",
-              "cannot allocate capture hardware parameter structure (%s)") ||
-        !step(works, pcm.anyParams(), "capture hw_params initialized",
-              "cannot initialize capture hardware parameter structure (%s)") ||
-        !step(works, pcm.setAccessInterleaved(),
-              "capture hw_params access SND_PCM_ACCESS_RW_INTERLEAVED set",
-              "cannot set capture access type (%s)") ||
-        !step(works, pcm.setFormat(works.audioFormat),
-              "capture hw_params SND_PCM_FORMAT_S16_LE format set",
-              "cannot set capture sample format (%s)"))
+    if (!captureStep(works, pcm.allocateParams(), "capture hw_params allocated",
+                     "cannot allocate capture hardware parameter structure (%s)") ||
+        !captureStep(works, pcm.anyParams(), "capture hw_params initialized",
+                     "cannot initialize capture hardware parameter structure (%s)") ||
+        !captureStep(works, pcm.setAccessInterleaved(),
+                     "capture hw_params access SND_PCM_ACCESS_RW_INTERLEAVED set",
+                     "cannot set capture access type (%s)") ||
+        !captureStep(works, pcm.setFormat(works.audioFormat),
+                     "capture hw_params SND_PCM_FORMAT_S16_LE format set",
+                     "cannot set capture sample format (%s)"))
         return false;
     const int rateRc = pcm.setRateNear(rate);
     if (rateRc >= 0) {
         works.audioRate = static_cast<int32_t>(rate);
         LogPrintf(*works.sys.log, kLogInfo, "capture hw_params rate set to %d",
                   works.audioRate.load());
-    } else if (!step(works, rateRc, nullptr, "cannot set capture sample rate (%s)")) {
+    } else if (!captureStep(works, rateRc, nullptr, "cannot set capture sample rate (%s)")) {
         return false;
     }
     const int channelsRc = pcm.setChannels(channels);
     if (channelsRc >= 0) {
         LogPrintf(*works.sys.log, kLogInfo, "capture hw_params number of channels set to %d",
                   works.inChannels.load());
-    } else if (!step(works, channelsRc, nullptr, "cannot set capture channel count (%s)")) {
+    } else if (!captureStep(works, channelsRc, nullptr, "cannot set capture channel count (%s)")) {
         return false;
     }
-    if (!step(works, pcm.applyParams(), "capture hw_params set",
-              "cannot set capture parameters (%s)"))
+    if (!captureStep(works, pcm.applyParams(), "capture hw_params set",
+                     "cannot set capture parameters (%s)"))
         return false;
     pcm.freeParams();
     LogPrintf(*works.sys.log, kLogInfo, "capture hw_params freed");
-    return step(works, pcm.prepare(), "capture audio interface prepared",
-                "cannot prepare capture audio interface for use (%s)");
+    return captureStep(works, pcm.prepare(), "capture audio interface prepared",
+                       "cannot prepare capture audio interface for use (%s)");
 }
 
 // The orderly end when EnableRead left "1": no fault.
 void stopCapture(Works& works) {
     Log& log = *works.sys.log;
     Pcm& pcm = *works.capPcm;
-    if (!step(works, pcm.drop(), nullptr, "cannot drop capture pcm handler (%s)")) {
+    if (!captureStep(works, pcm.drop(), nullptr, "cannot drop capture pcm handler (%s)")) {
         ExitAUDIOread(works);
         return;
     }
@@ -119,7 +108,7 @@ void stopCapture(Works& works) {
     // drain says so (EBADFD), which is no failure.
     const int drained = pcm.drain();
     if (drained != -EBADFD &&
-        !step(works, drained, nullptr, "cannot drain capture pcm handler (%s)")) {
+        !captureStep(works, drained, nullptr, "cannot drain capture pcm handler (%s)")) {
         ExitAUDIOread(works);
         return;
     }
@@ -138,9 +127,9 @@ bool restartCapture(Works& works, long error) {
               Pcm::errorText(static_cast<int>(error)).c_str());
     if (error != -EPIPE && error != -ESTRPIPE) return false;
     Pcm& pcm = *works.capPcm;
-    return step(works, pcm.prepare(), nullptr,
-                "cannot prepare capture audio interface for use (%s)") &&
-           step(works, pcm.start(), nullptr, "cannot start capture pcm handler (%s)");
+    return captureStep(works, pcm.prepare(), nullptr,
+                       "cannot prepare capture audio interface for use (%s)") &&
+           captureStep(works, pcm.start(), nullptr, "cannot start capture pcm handler (%s)");
 }
 
 enum class Packet { kRead, kNone, kFailed };
@@ -228,8 +217,8 @@ void th_leggi(Works& works) {
         if (works.running != 0) ExitAUDIOread(works);
         return;
     }
-    if (!configureCapture(works) ||
-        !step(works, works.capPcm->start(), nullptr, "cannot start capture pcm handler (%s)")) {
+    if (!configureCapture(works) || !captureStep(works, works.capPcm->start(), nullptr,
+                                                 "cannot start capture pcm handler (%s)")) {
         ExitAUDIOread(works);
         return;
     }

@@ -12,19 +12,14 @@
 namespace {
 
 constexpr int kStartPauseMs = 3000;
-constexpr int kOpenAttempts = 100;
-constexpr int kOpenPauseMs = 100;
 constexpr int kIdlePollMs = 1;
 constexpr int kPlayPollMs = 10;
-// The USB sound device is looked for this often while waiting: the query runs a command, far
-// too costly to run every millisecond.
-constexpr int kCheckEveryMs = 2000;
 
 bool enabled(Works& works) {
     return works.setup->is(setup_pos::EnableWrite, '1') && works.running != 0;
 }
 
-bool step(Works& works, int rc, const char* done, const char* failure) {
+bool playbackStep(Works& works, int rc, const char* done, const char* failure) {
     Log& log = *works.sys.log;
     if (rc < 0) {
         LogAndErrPrintf(log, kLogError, ErrEnd::Newline, failure, Pcm::errorText(rc).c_str());
@@ -36,27 +31,29 @@ bool step(Works& works, int rc, const char* done, const char* failure) {
 
 bool configurePlayback(Works& works, Pcm& pcm) {
     Log& log = *works.sys.log;
-    if (!step(works, pcm.allocateParams(), "playback hw_params allocated",
-              "cannot allocate playback hardware parameter structure (%s)") ||
-        !step(works, pcm.anyParams(), "playback hw_params initialized",
-              "cannot initialize playback hardware parameter structure (%s)") ||
-        !step(works, pcm.setResample(true), nullptr, "cannot set playback resample to yes (%s)") ||
-        !step(works, pcm.setAccessInterleaved(),
-              "playback hw_params access SND_PCM_ACCESS_RW_INTERLEAVED set",
-              "cannot set playback access type (%s)") ||
-        !step(works, pcm.setFormat(works.audioFormat),
-              "playback hw_params SND_PCM_FORMAT_S16_LE format set ",
-              "cannot set playback sample format (%s)"))
+    if (!playbackStep(works, pcm.allocateParams(), "playback hw_params allocated",
+                      "cannot allocate playback hardware parameter structure (%s)") ||
+        !playbackStep(works, pcm.anyParams(), "playback hw_params initialized",
+                      "cannot initialize playback hardware parameter structure (%s)") ||
+        !playbackStep(works, pcm.setResample(true), nullptr,
+                      "cannot set playback resample to yes (%s)") ||
+        !playbackStep(works, pcm.setAccessInterleaved(),
+                      "playback hw_params access SND_PCM_ACCESS_RW_INTERLEAVED set",
+                      "cannot set playback access type (%s)") ||
+        !playbackStep(works, pcm.setFormat(works.audioFormat),
+                      "playback hw_params SND_PCM_FORMAT_S16_LE format set ",
+                      "cannot set playback sample format (%s)"))
         return false;
     unsigned rate = static_cast<unsigned>(works.audioRate.load());
-    if (!step(works, pcm.setRateNear(rate), nullptr, "cannot set playback sample rate (%s)"))
+    if (!playbackStep(works, pcm.setRateNear(rate), nullptr,
+                      "cannot set playback sample rate (%s)"))
         return false;
     works.audioRate = static_cast<int32_t>(rate);
     LogPrintf(log, kLogInfo, "playback hw_params rate set to %d", works.audioRate.load());
-    if (!step(works, pcm.setChannels(2), "playback hw_params number of channels set to 2",
-              "Cannot set playback channel count (%s)") ||
-        !step(works, pcm.applyParams(), "playback hw_params set",
-              "cannot set playback parameters (%s)"))
+    if (!playbackStep(works, pcm.setChannels(2), "playback hw_params number of channels set to 2",
+                      "Cannot set playback channel count (%s)") ||
+        !playbackStep(works, pcm.applyParams(), "playback hw_params set",
+                      "cannot set playback parameters (%s)"))
         return false;
     pcm.freeParams();
     LogPrintf(log, kLogInfo, "playback hw_params freed\n");

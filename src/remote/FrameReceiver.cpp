@@ -12,13 +12,6 @@ constexpr size_t kZeroTail = 8;
 // Bytes of a frame too large for the buffer are skipped in pieces of this size.
 constexpr size_t kSkipPiece = 4096;
 
-uint32_t bigEndian(const uint8_t* p, int bytes) {
-    uint32_t value = 0;
-    for (int i = 0; i < bytes; ++i)
-        value = value << 8 | p[i];
-    return value;
-}
-
 }  // namespace
 
 FrameReceiver::FrameReceiver(size_t capacity)
@@ -75,7 +68,7 @@ Received FrameReceiver::receive(Works& works, StreamReader& reader, Side side, F
         total = isText ? n + 6u : n + 2u;
         payloadAt = isText ? 6 : 2;
     } else if (n == kLength16) {
-        total = bigEndian(b + 2, 2) + 4u;
+        total = readBigEndian(b + 2, 2) + 4u;
         payloadAt = 4;
         frame.form = FrameForm::k16Bit;
         step = "4";
@@ -83,7 +76,7 @@ Received FrameReceiver::receive(Works& works, StreamReader& reader, Side side, F
         const ReadEnd more = reader.read(b + 4, 2);
         if (more == ReadEnd::kStopped) return Received::kStopped;
         if (more == ReadEnd::kFailed) return failed(works, reader, side, "1", true);
-        const uint32_t m = bigEndian(b + 2, 4);
+        const uint32_t m = readBigEndian(b + 2, 4);
         total = std::max<size_t>(m, 2) + 4u;
         payloadAt = 6;
         frame.form = FrameForm::k32Bit;

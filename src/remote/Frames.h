@@ -17,6 +17,18 @@ constexpr uint8_t kShortMax = 125;
 constexpr uint8_t kLength16 = 126;
 constexpr size_t kShortBodyMax = kShortMax - 2;  // body bytes of a short binary message
 
+// Lengths and offsets travel most significant byte first.
+inline uint32_t readBigEndian(const uint8_t* p, int bytes) {
+    uint32_t value = 0;
+    for (int i = 0; i < bytes; ++i)
+        value = value << 8 | p[i];
+    return value;
+}
+inline void putBigEndian(uint8_t* p, uint32_t value, int bytes) {
+    for (int i = bytes - 1; i >= 0; --i, value >>= 8)
+        p[i] = static_cast<uint8_t>(value);
+}
+
 // The receive buffer of a peer of the old kind; every frame the link's senders make except the
 // raw audio frames fits it.
 constexpr size_t kBaseReceiveBuffer = 1024;

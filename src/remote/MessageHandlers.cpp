@@ -17,11 +17,6 @@ namespace {
 
 constexpr size_t kBodyArea = 200;
 
-uint32_t bigEndian(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) << 24 | static_cast<uint32_t>(p[1]) << 16 |
-           static_cast<uint32_t>(p[2]) << 8 | p[3];
-}
-
 void wrongType(Works& works, const Frame& frame) {
     LogPrintf(*works.sys.log, kLogError, "wrong message type: %x", frame.kind);
 }
@@ -59,8 +54,8 @@ ssize_t toCatPort(const Frame& frame, Works& works) {
 bool receiveChunk(const Frame& frame, uint8_t* area, size_t areaSize, uint32_t& total) {
     if (frame.payloadSize < 10) return false;
     const uint8_t* p = frame.payload;
-    total = bigEndian(p + 2);
-    const uint32_t offset = bigEndian(p + 6);
+    total = readBigEndian(p + 2, 4);
+    const uint32_t offset = readBigEndian(p + 6, 4);
     const int64_t carried = static_cast<int64_t>(frame.payloadSize) - 10;
     int64_t n = std::min<int64_t>({kChunkData, static_cast<int64_t>(total) - offset, carried});
     // Nothing lands outside the area, whatever the totals and offsets say.
@@ -103,7 +98,7 @@ Handled audio(Works& works, const Frame& frame, bool server) {
     if (!works.setup->is(setup_pos::EnableWrite, '1')) return Handled::kKeep;
     if (server && works.playReady != 1) return Handled::kKeep;
     if (works.remoteCalls.playAudioFrame == nullptr || frame.payloadSize < 6) return Handled::kKeep;
-    const uint32_t length = bigEndian(frame.payload + 2);
+    const uint32_t length = readBigEndian(frame.payload + 2, 4);
     const size_t carried = frame.payloadSize - 6;
     const bool kept = works.remoteCalls.playAudioFrame(
         works, server, frame.payload + 6, static_cast<int>(std::min<size_t>(length, carried)));

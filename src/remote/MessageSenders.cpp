@@ -16,11 +16,6 @@ namespace {
 constexpr size_t kChunkHead = 14;
 std::atomic<Works*> fbWorks{nullptr};
 
-void putBigEndian(uint8_t* p, uint32_t value, int bytes) {
-    for (int i = bytes - 1; i >= 0; --i, value >>= 8)
-        p[i] = static_cast<uint8_t>(value);
-}
-
 void sendShort(Works& works, const char* tag, const uint8_t* body, int length) {
     const size_t n = std::min<size_t>(length > 0 ? static_cast<size_t>(length) : 0, kShortBodyMax);
     uint8_t frame[kShortMax + 2];

@@ -9,7 +9,6 @@
 namespace {
 
 // Waits on the source are short, so that a cleared run flag is seen soon.
-constexpr int kWaitSliceMs = 100;
 
 }  // namespace
 

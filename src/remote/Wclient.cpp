@@ -13,16 +13,10 @@
 
 namespace {
 
-constexpr int kWaitSliceMs = 100;
 constexpr int kConnectLimitMs = 1000;
 constexpr int kRetryMs = 2000;
 constexpr int kResponseLimitMs = 5000;
-constexpr int kSendLimitMs = 2000;
-
-void pause(Works& works, int ms) {
-    for (int slept = 0; slept < ms && works.running != 0; slept += kWaitSliceMs)
-        works.sys.clock->sleepMs(std::min(kWaitSliceMs, ms - slept));
-}
+constexpr int kClientSendLimitMs = 2000;
 
 // Connects socket, retrying every 2 s, each retry on a fresh socket (one whose connect failed
 // is not reused). False when the unit stopped first or no new socket could be made (logged).
@@ -32,7 +26,7 @@ bool connectToServer(Works& works, UniqueFd& socket, uint32_t address, uint16_t 
         if (TcpConnect(socket.get(), address, port, kConnectLimitMs)) return true;
         LogPrintf(log, kLogError, "Connect Error\n");
         works.wsConnected = 0;
-        pause(works, kRetryMs);
+        pauseWhile(*works.sys.clock, kRetryMs, [&works] { return works.running != 0; });
         socket.reset(TcpOpenSocket());
         if (!socket.valid()) {
             LogPrintf(log, kLogError, "Socket error %d", errno);
@@ -127,7 +121,7 @@ void Wclient(Works& works) {
         LogPrintf(log, kLogInfo, "TCP bound");
         if (!connectToServer(works, socket, address, static_cast<uint16_t>(port))) return;
         LogPrintf(log, kLogInfo, "TCP connected\n");
-        TcpSetSendTimeout(socket.get(), kSendLimitMs);
+        TcpSetSendTimeout(socket.get(), kClientSendLimitMs);
         writeRequest(works, socket.get(), host, port, key);
 
         SocketSource source(socket.get(), *works.sys.clock);

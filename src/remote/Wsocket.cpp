@@ -15,16 +15,9 @@
 
 namespace {
 
-constexpr int kWaitSliceMs = 100;
 constexpr int kSendLimitMs = 2000;  // a peer that stops reading fails the senders' writes
 
 enum class Served { kDropped, kWrongPhrase };
-
-// A pause that ends early when the unit stops.
-void pause(Works& works, int ms) {
-    for (int slept = 0; slept < ms && works.running != 0; slept += kWaitSliceMs)
-        works.sys.clock->sleepMs(std::min(kWaitSliceMs, ms - slept));
-}
 
 std::function<bool()> until(Works& works, int64_t deadlineMs) {
     return [&works, deadlineMs] {
@@ -148,7 +141,7 @@ void Wsocket(Works& works) {
               works.setup->at(setup_pos::WebSocket));
     std::fputs("wsocket\n", stdout);
     std::fflush(stdout);
-    pause(works, 2000);
+    pauseWhile(*works.sys.clock, 2000, [&works] { return works.running != 0; });
 
     UniqueFd listener(TcpOpenSocket());
     if (!listener.valid()) {
@@ -189,6 +182,8 @@ void Wsocket(Works& works) {
         }
         LogPrintf(log, kLogInfo, "TCP closed");
         // Guessing the phrase is made slow: one try a second at most.
-        if (served == Served::kWrongPhrase) pause(works, kWrongLoginPauseMs);
+        if (served == Served::kWrongPhrase)
+            pauseWhile(*works.sys.clock, kWrongLoginPauseMs,
+                       [&works] { return works.running != 0; });
     }
 }

@@ -19,7 +19,7 @@ constexpr Handler kHandlers[] = {
     KeysMain, KeysMenu,  KeysEdit, KeysTune,      KeysManual, KeysRetry,
     KeysBank, KeysTable, KeysSave, KeysUtilities, KeysCopy,   KeysReset,
 };
-constexpr int kStates = sizeof kHandlers / sizeof kHandlers[0];
+constexpr int kHandlerCount = sizeof kHandlers / sizeof kHandlers[0];
 
 }  // namespace
 
@@ -64,7 +64,7 @@ int DecodeTasto(Works& works, int key, int longMask) {
     if (key != 1 || GPIO_Errori(works) != 1) {
         const KeyPress press{key, (longMask & (1 << (key - 1))) != 0};
         const int state = works.screenState;
-        if (state >= 0 && state < kStates) result = kHandlers[state](works, press);
+        if (state >= 0 && state < kHandlerCount) result = kHandlers[state](works, press);
     }
     works.hintFlags.fetch_and(static_cast<uint8_t>(~kHintFlagSecondFunction));
     return result;

@@ -14,7 +14,6 @@ namespace {
 // attSel 0..3 are the attenuator steps, 4 is standby.
 constexpr int kAttSteps = 4;
 constexpr int kAttStandby = 4;
-constexpr int kAntennas = 3;
 constexpr int kViews = 5;
 
 void bankKey(Works& works, const KeyPress& press) {
@@ -63,7 +62,7 @@ void attenuatorKey(Works& works) {
 }
 
 void antennaKey(Works& works) {
-    works.antenna = StepWrapped(works.antenna, 1, kAntennas);
+    works.antenna = StepWrapped(works.antenna, 1, kTuneAntennas);
     IncPNTIn_CMDLinear(kCmdAntenna, works);
     SaveToBank(works, works.NumBanco, works.antenna);
 }

@@ -12,7 +12,6 @@
 namespace {
 
 constexpr int kTableColumns = 5;  // power, attenuator, amplifier, antenna, tuner
-constexpr int kAntennas = 3;
 constexpr int kBypassMode = 3;
 
 int bandRows(Works& works) {
@@ -99,7 +98,7 @@ int KeysSave(Works& works, const KeyPress& press) {
             works.saveBank = StepWrapped(works.saveBank, 1, works.MAXbank);
             break;
         case 3:
-            works.saveAnt = StepWrapped(works.saveAnt, 1, kAntennas);
+            works.saveAnt = StepWrapped(works.saveAnt, 1, kTuneAntennas);
             break;
         case 6:
             saveTuning(works);

@@ -16,8 +16,6 @@ std::atomic<int32_t> LAN_idx{0};
 
 namespace {
 
-constexpr const char* kInterfacesFile = "/etc/network/interfaces";
-
 bool isBlank(char c) {
     return c == ' ' || c == '\t';
 }

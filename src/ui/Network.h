@@ -8,6 +8,8 @@
 
 struct Works;
 
+constexpr const char* kInterfacesFile = "/etc/network/interfaces";
+
 // The unit's static IPv4 settings as the network menu edits them. The texts are what the
 // file gave, then what the octets are rebuilt into for display; the octets, first octet first,
 // are what the keys change. Read once at start-up, before the panel's threads run.

@@ -8,7 +8,6 @@
 
 namespace {
 
-constexpr const char* kInterfacesFile = "/etc/network/interfaces";
 constexpr const char* kRemountRootReadWrite = "mount -o remount defaults,rw /";
 constexpr const char* kRestartNetwork = "sudo ifdown --exclude=lo -a && sudo ifup --exclude=lo -a";
 

@@ -14,10 +14,10 @@ namespace {
 
 namespace p = setup_pos;
 
-std::atomic<bool> release{false};
+std::atomic<bool> releaseLinks{false};
 
-void holdingEntry(Works&) {
-    while (!release.load())
+void holdingLinkEntry(Works&) {
+    while (!releaseLinks.load())
         std::this_thread::yield();
 }
 
@@ -31,11 +31,11 @@ TEST(LinkRetry, RetryAndCancelActOnTheLinkThatFailed) {
     initSetup(works);
     // Each link's body is replaced by one that only holds its thread, so that the case sees
     // which link a button starts.
-    works.entries.Linear = holdingEntry;
-    works.entries.Cat = holdingEntry;
-    works.entries.Serial = holdingEntry;
-    works.entries.CatSerial = holdingEntry;
-    works.entries.ZIBRead = holdingEntry;
+    works.entries.Linear = holdingLinkEntry;
+    works.entries.Cat = holdingLinkEntry;
+    works.entries.Serial = holdingLinkEntry;
+    works.entries.CatSerial = holdingLinkEntry;
+    works.entries.ZIBRead = holdingLinkEntry;
     const struct {
         int32_t failCode;
         int flag;
@@ -50,10 +50,10 @@ TEST(LinkRetry, RetryAndCancelActOnTheLinkThatFailed) {
     };
     StationThread* all[] = {&thrLin, &thrCat, &thrSer, &thrCatSer, &thrFFT};
     auto endAll = [&] {
-        release = true;
+        releaseLinks = true;
         for (StationThread* t : all)
             t->join();
-        release = false;
+        releaseLinks = false;
     };
     for (const auto& c : cases) {
         for (int flag :

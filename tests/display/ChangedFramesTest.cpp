@@ -17,14 +17,11 @@
 
 namespace {
 
-constexpr const char* kSans = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
-constexpr int kSlot = 12;  // a slot the station leaves free
-
 class ChangedFrames : public ::testing::Test {
   protected:
     void SetUp() override {
         ASSERT_TRUE(station.openScreen());
-        TTFLoad(station.works(), kSans, 30, kSlot);
+        TTFLoad(station.works(), kSans, 30, kFreeSlot);
         // A background of many colours, so that a pixel left from another picture shows.
         Framebuffer& f = fb();
         for (unsigned i = 0; i + 3 < f.memSize; i += 4) {
@@ -63,9 +60,9 @@ TEST_F(ChangedFrames, EachPrimitiveIsShownAndRestoredWhole) {
         {"diagonal", [f] { DrawLine(10, 10, 200, 77, 255, 255, 255, f, 0); }},
         {"rectangle", [this] { DrawRect(station.works(), 300, 200, 340, 260, 0, 0, 0); }},
         {"text across the right edge",
-         [f] { putString(kSlot, 760, 100, "HgW", 255, 255, 255, f); }},
-        {"text above the first row", [f] { putString(kSlot, 100, 12, "HHH", 0, 0, 0, f); }},
-        {"text below the last row", [f] { putString(kSlot, 700, 495, "Hgy", 255, 0, 0, f); }},
+         [f] { putString(kFreeSlot, 760, 100, "HgW", 255, 255, 255, f); }},
+        {"text above the first row", [f] { putString(kFreeSlot, 100, 12, "HHH", 0, 0, 0, f); }},
+        {"text below the last row", [f] { putString(kFreeSlot, 700, 495, "Hgy", 255, 0, 0, f); }},
     };
     for (const auto& c : cases) {
         c.draw();
@@ -144,7 +141,7 @@ TEST_F(ChangedFrames, OnlyWhatDiffersFromTheScreenIsSent) {
         fbSetBackChanged(f);
         for (int y = 300; y < 340; ++y)  // the same every frame
             DrawHorizontalLine(0, y, 800, 40, 40, 40, f, 0);
-        putString(kSlot, 200, 200, text, 255, 255, 255, f);
+        putString(kFreeSlot, 200, 200, text, 255, 255, 255, f);
         fbRealizeChanged(f);
     };
     frame("Same");

@@ -8,6 +8,9 @@
 #include "display/Fb.h"
 #include "support/TestStation.h"
 
+constexpr const char* kSans = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+constexpr int kFreeSlot = 12;  // a face slot the station leaves free
+
 // A station on a virtual screen with its framebuffer open, the system's faces and the two
 // installation faces reachable under its root, as on the unit.
 class DisplayStation : public TestStation {

@@ -6,13 +6,13 @@
 
 namespace {
 
-constexpr const char* kSans = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+constexpr const char* kSansPath = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 
 // One face at 30 pixels on a library of its own.
 struct Face {
     Face() {
         if (FT_Init_FreeType(&library) != 0) return;
-        if (FT_New_Face(library, kSans, 0, &face) != 0) face = nullptr;
+        if (FT_New_Face(library, kSansPath, 0, &face) != 0) face = nullptr;
         if (face != nullptr) FT_Set_Pixel_Sizes(face, 0, 30);
     }
     ~Face() {

@@ -8,14 +8,11 @@
 
 namespace {
 
-constexpr const char* kSans = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
-constexpr int kSlot = 12;  // a slot the station leaves free
-
 class Text : public ::testing::Test {
   protected:
     void SetUp() override {
         ASSERT_TRUE(station.openScreen());
-        TTFLoad(station.works(), kSans, 30, kSlot);
+        TTFLoad(station.works(), kSans, 30, kFreeSlot);
     }
     Framebuffer& fb() { return station.fb(); }
 
@@ -24,7 +21,7 @@ class Text : public ::testing::Test {
 
 TEST_F(Text, LoadingAFaceLogsEachStep) {
     station.log().clear();
-    TTFLoad(station.works(), kSans, 20, kSlot + 1);
+    TTFLoad(station.works(), kSans, 20, kFreeSlot + 1);
     std::vector<std::string> lines;
     for (const auto& line : station.log().systemLines()) {
         EXPECT_EQ(line.level, kLogInfo);
@@ -70,9 +67,9 @@ TEST_F(Text, StationFacesLoadInTheirSlots) {
 TEST_F(Text, EmptyTextDrawsNothingAndMeasuresZero) {
     station.fill(fb().draw, 9, 9, 9);
     const auto before = station.drawCopy();
-    putString(kSlot, 100, 100, "", 255, 255, 255, &fb());
+    putString(kFreeSlot, 100, 100, "", 255, 255, 255, &fb());
     EXPECT_EQ(station.drawCopy(), before);
-    EXPECT_EQ(getStringSpace(kSlot, ""), 0);
+    EXPECT_EQ(getStringSpace(kFreeSlot, ""), 0);
 }
 
 // White on black gives the coverage itself; every pixel on any background in any colour must
@@ -80,13 +77,13 @@ TEST_F(Text, EmptyTextDrawsNothingAndMeasuresZero) {
 TEST_F(Text, BlendingIsExactForEveryCoverage) {
     const char* text = "Wg\xC2\xB0";
     station.fill(fb().draw, 0, 0, 0);
-    putString(kSlot, 40, 100, text, 255, 255, 255, &fb());
+    putString(kFreeSlot, 40, 100, text, 255, 255, 255, &fb());
     const auto coverage = station.drawCopy();
 
     const uint8_t background[3] = {37, 140, 201};  // blue, green, red bytes
     const uint8_t colour[3] = {20, 250, 111};      // blue, green, red of (111, 250, 20)
     station.fill(fb().draw, background[2], background[1], background[0]);
-    putString(kSlot, 40, 100, text, 111, 250, 20, &fb());
+    putString(kFreeSlot, 40, 100, text, 111, 250, 20, &fb());
     int full = 0, partial = 0, none = 0;
     for (unsigned i = 0; i < fb().memSize; i += 4) {
         const unsigned a = coverage[i];
@@ -102,7 +99,7 @@ TEST_F(Text, BlendingIsExactForEveryCoverage) {
     EXPECT_GT(partial, 50);
     // Full coverage is the exact colour, zero coverage the untouched background.
     station.fill(fb().draw, 77, 66, 55);
-    putString(kSlot, 40, 100, text, 255, 255, 255, &fb());
+    putString(kFreeSlot, 40, 100, text, 255, 255, 255, &fb());
     for (unsigned i = 0; i < fb().memSize; i += 4) {
         if (coverage[i] == 255) {
             ASSERT_EQ(fb().draw[i + 2], 255);
@@ -114,7 +111,7 @@ TEST_F(Text, BlendingIsExactForEveryCoverage) {
 
 TEST_F(Text, GlyphsStandOnTheBaselineAndDescendersGoBelowIt) {
     station.fill(fb().draw, 0, 0, 0);
-    putString(kSlot, 100, 200, "H", 255, 255, 255, &fb());
+    putString(kFreeSlot, 100, 200, "H", 255, 255, 255, &fb());
     int lowest = -1, highest = 480;
     for (int y = 0; y < 480; ++y)
         for (int x = 0; x < 800; ++x)
@@ -126,7 +123,7 @@ TEST_F(Text, GlyphsStandOnTheBaselineAndDescendersGoBelowIt) {
     EXPECT_NEAR(lowest - highest, 22, 2);  // cap height of a 30-pixel face
 
     station.fill(fb().draw, 0, 0, 0);
-    putString(kSlot, 100, 200, "g", 255, 255, 255, &fb());
+    putString(kFreeSlot, 100, 200, "g", 255, 255, 255, &fb());
     bool below = false;
     for (int x = 95; x < 130; ++x)
         below = below || station.pixel(fb().draw, x, 203)[0] != 0;
@@ -135,15 +132,15 @@ TEST_F(Text, GlyphsStandOnTheBaselineAndDescendersGoBelowIt) {
 
 TEST_F(Text, RightAlignedTextEndsItsAdvanceAtTheEdge) {
     const char* text = "14.070MHz";
-    const int width = getStringSpace(kSlot, text);
-    EXPECT_EQ(width, getStringSpace(kSlot, "14.070") + getStringSpace(kSlot, "MHz"));
+    const int width = getStringSpace(kFreeSlot, text);
+    EXPECT_EQ(width, getStringSpace(kFreeSlot, "14.070") + getStringSpace(kFreeSlot, "MHz"));
     station.fill(fb().draw, 0, 0, 0);
-    putString(kSlot, 790 - width, 300, text, 255, 255, 255, &fb());
+    putString(kFreeSlot, 790 - width, 300, text, 255, 255, 255, &fb());
     const auto whole = station.drawCopy();
     // Drawn in two pieces, the second placed from the right edge back: the same pixels.
     station.fill(fb().draw, 0, 0, 0);
-    putString(kSlot, 790 - width, 300, "14.070", 255, 255, 255, &fb());
-    putString(kSlot, 790 - getStringSpace(kSlot, "MHz"), 300, "MHz", 255, 255, 255, &fb());
+    putString(kFreeSlot, 790 - width, 300, "14.070", 255, 255, 255, &fb());
+    putString(kFreeSlot, 790 - getStringSpace(kFreeSlot, "MHz"), 300, "MHz", 255, 255, 255, &fb());
     EXPECT_EQ(station.drawCopy(), whole);
     int rightmost = 0;
     for (int x = 0; x < 800; ++x)
@@ -154,12 +151,12 @@ TEST_F(Text, RightAlignedTextEndsItsAdvanceAtTheEdge) {
 }
 
 TEST_F(Text, AnInvalidSequenceIsDrawnAsTheMissingGlyph) {
-    const int box = getStringSpace(kSlot, "\xC0");
+    const int box = getStringSpace(kFreeSlot, "\xC0");
     EXPECT_GT(box, 0);
-    EXPECT_EQ(getStringSpace(kSlot, "\xE0\x80\x80"), 3 * box);
-    EXPECT_EQ(getStringSpace(kSlot, "\xE2\x82"), box);
+    EXPECT_EQ(getStringSpace(kFreeSlot, "\xE0\x80\x80"), 3 * box);
+    EXPECT_EQ(getStringSpace(kFreeSlot, "\xE2\x82"), box);
     station.fill(fb().draw, 0, 0, 0);
-    putString(kSlot, 100, 100, "\xC0", 255, 255, 255, &fb());
+    putString(kFreeSlot, 100, 100, "\xC0", 255, 255, 255, &fb());
     EXPECT_NE(station.drawCopy(), std::vector<uint8_t>(fb().memSize, 0));
 }
 
@@ -194,14 +191,14 @@ TEST_F(Text, TheGlyphCacheDrawsExactlyWhatRenderingAfreshDraws) {
         }
         // A slot loaded again with another face and size while its glyphs are cached.
         TTFLoad(station.works(), "/usr/share/fonts/truetype/dejavu/DejaVuSans-Oblique.ttf", 19,
-                kSlot);
+                kFreeSlot);
         for (const char* text : texts)
-            putString(kSlot, 20, 300, text, 250, 150, 0, &fb());
-        TTFLoad(station.works(), kSans, 30, kSlot);
+            putString(kFreeSlot, 20, 300, text, 250, 150, 0, &fb());
+        TTFLoad(station.works(), kSans, 30, kFreeSlot);
         for (const char* text : texts)
-            putString(kSlot, 20, 400, text, 250, 150, 0, &fb());
+            putString(kFreeSlot, 20, 400, text, 250, 150, 0, &fb());
         std::vector<int> widths;
-        for (int slot : {0, 8, 9, kSlot})
+        for (int slot : {0, 8, 9, kFreeSlot})
             for (const char* text : texts)
                 widths.push_back(getStringSpace(slot, text));
         return std::make_pair(station.drawCopy(), widths);
@@ -221,8 +218,8 @@ TEST_F(Text, TheGlyphCacheDrawsExactlyWhatRenderingAfreshDraws) {
 
 TEST_F(Text, OnlyThePartInsideThePictureIsDrawn) {
     station.fill(fb().draw, 0, 0, 0);
-    putString(kSlot, 700, 495, "HHH", 255, 255, 255, &fb());  // baseline below the last row
-    putString(kSlot, 100, 12, "HHH", 255, 255, 255, &fb());   // tops above the first row
+    putString(kFreeSlot, 700, 495, "HHH", 255, 255, 255, &fb());  // baseline below the last row
+    putString(kFreeSlot, 100, 12, "HHH", 255, 255, 255, &fb());   // tops above the first row
     int inkLastRow = 0, inkFirstRow = 0;
     for (int x = 0; x < 800; ++x) {
         inkLastRow += station.pixel(fb().draw, x, 479)[0] != 0;
@@ -235,10 +232,10 @@ TEST_F(Text, OnlyThePartInsideThePictureIsDrawn) {
 // A glyph the renderer refuses once (its box beyond the renderer's coordinates) is not
 // remembered as missing: drawn and measured in range afterwards it is all there.
 TEST_F(Text, AGlyphRefusedFarOffTheScreenStaysUsableInRange) {
-    putString(kSlot, 40000, 100, "H", 255, 255, 255, &fb());
-    EXPECT_GT(getStringSpace(kSlot, "H"), 10);
+    putString(kFreeSlot, 40000, 100, "H", 255, 255, 255, &fb());
+    EXPECT_GT(getStringSpace(kFreeSlot, "H"), 10);
     station.fill(fb().draw, 0, 0, 0);
-    putString(kSlot, 100, 200, "H", 255, 255, 255, &fb());
+    putString(kFreeSlot, 100, 200, "H", 255, 255, 255, &fb());
     int ink = 0;
     for (unsigned i = 0; i < fb().memSize; i += 4)
         ink += fb().draw[i] != 0;
@@ -249,8 +246,8 @@ TEST_F(Text, AGlyphRefusedFarOffTheScreenStaysUsableInRange) {
 TEST_F(Text, APenBeyondTheIntRangeDrawsNothing) {
     station.fill(fb().draw, 0, 0, 0);
     const auto before = station.drawCopy();
-    putString(kSlot, 40'000'000, 100, "H", 255, 255, 255, &fb());
-    putString(kSlot, 100, -40'000'000, "H", 255, 255, 255, &fb());
+    putString(kFreeSlot, 40'000'000, 100, "H", 255, 255, 255, &fb());
+    putString(kFreeSlot, 100, -40'000'000, "H", 255, 255, 255, &fb());
     EXPECT_TRUE(station.drawCopy() == before);
 }
 
@@ -311,7 +308,7 @@ TEST_F(Text, EveryPixelOfATextIsWhereTheRulePutsIt) {
     };
     for (const auto& c : cases) {
         station.fill(fb().draw, 0, 0, 0);
-        putString(kSlot, c.x, c.y, c.text, 255, 255, 255, &fb());
+        putString(kFreeSlot, c.x, c.y, c.text, 255, 255, 255, &fb());
         const auto expected = textByTheRule(kSans, 30, c.x, c.y, c.codePoints, 800, 480);
         ASSERT_EQ(expected.size(), fb().memSize);
         EXPECT_TRUE(station.drawCopy() == expected) << c.text << " at " << c.x << "," << c.y;
@@ -320,8 +317,8 @@ TEST_F(Text, EveryPixelOfATextIsWhereTheRulePutsIt) {
     // baseline row for a letter without descent, so "H" at (100, 200) has its leftmost ink in
     // column 100 and its lowest in row 200; "HH" starts the second one an advance later.
     station.fill(fb().draw, 0, 0, 0);
-    putString(kSlot, 100, 200, "HH", 255, 255, 255, &fb());
-    const int advance = getStringSpace(kSlot, "H");
+    putString(kFreeSlot, 100, 200, "HH", 255, 255, 255, &fb());
+    const int advance = getStringSpace(kFreeSlot, "H");
     int leftmost = 800;
     for (int x = 799; x >= 0; --x)
         for (int y = 0; y < 480; ++y)

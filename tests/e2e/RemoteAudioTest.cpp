@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr const char* kPhrase = "orvelitanu";
+constexpr const char* kAudioPhrase = "orvelitanu";
 constexpr int kPacketMs = 10;
 
 void remoteUnit(AudioUnit& unit, char mode, int port, int compress) {
@@ -21,7 +21,7 @@ void remoteUnit(AudioUnit& unit, char mode, int port, int compress) {
     works.setup->set(setup_pos::WebSocket, mode);
     works.TcpPort = static_cast<uint16_t>(port);
     works.serverHost.set("127.0.0.1");
-    works.wsPassPhrase.set(kPhrase);
+    works.wsPassPhrase.set(kAudioPhrase);
     works.setup->set(setup_pos::EnableRead, '1');
     works.setup->set(setup_pos::EnableWrite, '1');
     unit.compress(compress);
@@ -81,9 +81,9 @@ Delays onsetDelays(const std::vector<int64_t>& captured, const std::vector<int64
     return d;
 }
 
-class RemoteAudio : public ::testing::TestWithParam<int> {};
-
 }  // namespace
+
+class RemoteAudio : public ::testing::TestWithParam<int> {};
 
 // A tone captured at each end is played at the other: the server's 1 kHz bursts at the client,
 // the client's 1.5 kHz bursts at the server, on raw PCM and on Opus.

@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr const char* kPhrase = "tandivelurak";
+constexpr const char* kPairPhrase = "tandivelurak";
 
 void linkSettings(Works& works, char mode, int port, const char* phrase) {
     works.setup->set(setup_pos::WebSocket, mode);
@@ -31,7 +31,7 @@ class ServerUnit {
   public:
     explicit ServerUnit(int port) : catDevice(CatBridgeDevice::Role::kTransceiver) {
         Works& works = bench.works();
-        linkSettings(works, '1', port, kPhrase);
+        linkSettings(works, '1', port, kPairPhrase);
         bench.trx().setFrequency(14'074'000);
         bench.trx().setStreaming(true);
         bench.trx().setIntervals(20, 50);
@@ -97,7 +97,7 @@ TEST(RemotePair, ClientFollowsTheServersStationAndCatTravelsBothWays) {
     const int port = FreeLoopbackPort();
     ServerUnit server(port);
     ASSERT_TRUE(server.bench.startSerial());
-    ClientUnit client(port, kPhrase);
+    ClientUnit client(port, kPairPhrase);
     Works& a = server.bench.works();
     Works& b = client.station.works();
 
@@ -164,13 +164,13 @@ TEST(RemotePair, PeerKilledMidFrameLeavesTheServerListening) {
         LoopbackPeer killed;
         ASSERT_TRUE(killed.connect(port));
         ASSERT_TRUE(killed.handshake());
-        ASSERT_TRUE(killed.login(kPhrase));
+        ASSERT_TRUE(killed.login(kPairPhrase));
         ASSERT_TRUE(waitFor([&] { return server.bench.works().wsConnected == 1; }));
         ASSERT_TRUE(killed.send(std::vector<uint8_t>{0x82, 40, 'S', 'T', '1', '4'}));
     }
     ASSERT_TRUE(
         waitFor([&] { return server.bench.log().hasSystem(kLogInfo, "TCP read Error 6a 0"); }));
-    ClientUnit client(port, kPhrase);
+    ClientUnit client(port, kPairPhrase);
     EXPECT_TRUE(waitFor(
         [&] { return client.station.log().hasSystem(kLogInfo, "Websocket Connected"); }, 20000));
     EXPECT_TRUE(waitFor([&] { return server.bench.works().wsConnected == 1; }, 10000));

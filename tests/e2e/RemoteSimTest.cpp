@@ -11,7 +11,7 @@
 
 namespace {
 
-int count(const std::string& text, const std::string& what) {
+int occurrences(const std::string& text, const std::string& what) {
     int n = 0;
     for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
         ++n;
@@ -36,7 +36,7 @@ TEST(RemoteSim, PairOnLoopbackLogsInAndCarriesStatusAndCat) {
     EXPECT_NE(client.output.find("Websocket Connected"), std::string::npos) << client.output;
     EXPECT_NE(server.output.find("Receiving data"), std::string::npos);
     // The server's refresh sends its status record every pass.
-    EXPECT_GT(count(client.output, "BUFFER Wsocket : "), 10);
+    EXPECT_GT(occurrences(client.output, "BUFFER Wsocket : "), 10);
     // Typed at the client's CAT port, out of the server's CAT device, answered back.
     EXPECT_NE(server.output.find("sim CAT: received FA;"), std::string::npos);
     EXPECT_NE(client.output.find("sim CAT: received FA00007074000;"), std::string::npos);

@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr long double kPi = 3.141592653589793238462643383279502884L;
+constexpr long double kPiLong = 3.141592653589793238462643383279502884L;
 
 struct LevelCase {
     const char* name;
@@ -64,7 +64,7 @@ std::vector<float> block(int points, std::vector<std::pair<int, double>> tones, 
 // The window of the spectrum, evaluated on its own.
 long double windowAt(int i, int n) {
     if (i == 0) return 0;
-    const long double a = 2 * kPi * i / (n - 1);
+    const long double a = 2 * kPiLong * i / (n - 1);
     return 0.35875L - 0.48829L * std::cos(a) + 0.14128L * std::cos(2 * a) -
            0.01168L * std::cos(3 * a);
 }
@@ -87,7 +87,7 @@ TEST_P(SpectrumSize, BytesAreTheDirectSumsLevels) {
     for (int i = 0; i < n; ++i) {
         const long double w = windowAt(i, n);
         windowed[i] = {x[2 * i] * w, x[2 * i + 1] * w};
-        turn[i] = std::polar(1.0L, -2 * kPi * i / n);
+        turn[i] = std::polar(1.0L, -2 * kPiLong * i / n);
     }
     int nearWhole = 0;
     for (int k = 0; k < n; ++k) {

@@ -139,13 +139,13 @@ TEST(ZibReadStream, AVanishedReceiverEndsTheStream) {
 
 // The level factor: 21.4 dB less the global offset, plus the LP offset while the
 // transceiver's LP filter is in.
-struct LevelCase {
+struct StreamLevelCase {
     float globalOffset, lpOffset;
     int lp;
     double db;
 };
 
-class ZibReadLevel : public testing::TestWithParam<LevelCase> {};
+class ZibReadLevel : public testing::TestWithParam<StreamLevelCase> {};
 
 TEST_P(ZibReadLevel, ScalesTheSamples) {
     ReceiverModel model = ZibModel();
@@ -170,10 +170,10 @@ TEST_P(ZibReadLevel, ScalesTheSamples) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ZibReadLevel,
-                         testing::Values(LevelCase{21.4f, 3.0f, 0, 0.0},
-                                         LevelCase{21.4f, 3.0f, 1, 3.0},
-                                         LevelCase{11.4f, 6.0f, 0, 10.0},
-                                         LevelCase{31.4f, -4.0f, 2, -14.0}));
+                         testing::Values(StreamLevelCase{21.4f, 3.0f, 0, 0.0},
+                                         StreamLevelCase{21.4f, 3.0f, 1, 3.0},
+                                         StreamLevelCase{11.4f, 6.0f, 0, 10.0},
+                                         StreamLevelCase{31.4f, -4.0f, 2, -14.0}));
 
 // Tones at known offsets from the centre appear at the plot points they belong to.
 TEST(ZibReadStream, TonesLandAtTheirBins) {

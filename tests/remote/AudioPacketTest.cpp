@@ -69,7 +69,7 @@ std::vector<uint8_t> sentFrame(Works& works, int peer) {
     return bytes;
 }
 
-uint32_t bigEndian(const uint8_t* p, int bytes) {
+uint32_t packetField(const uint8_t* p, int bytes) {
     uint32_t value = 0;
     for (int i = 0; i < bytes; ++i)
         value = value << 8 | p[i];
@@ -109,10 +109,10 @@ TEST(AudioSend, RawPacketsCarryFourBytesAFrame) {
         ASSERT_EQ(frame.size(), c.payload + 10) << c.multiplier;
         EXPECT_EQ(frame[0], 0x82);
         EXPECT_EQ(frame[1], 126);
-        EXPECT_EQ(bigEndian(&frame[2], 2), c.payload + 6);
+        EXPECT_EQ(packetField(&frame[2], 2), c.payload + 6);
         EXPECT_EQ(frame[4], 'S');
         EXPECT_EQ(frame[5], 'O');
-        EXPECT_EQ(bigEndian(&frame[6], 4), c.payload);
+        EXPECT_EQ(packetField(&frame[6], 4), c.payload);
         EXPECT_EQ(std::memcmp(&frame[10], block.data(), c.payload), 0);
     }
 }
@@ -147,7 +147,7 @@ TEST(AudioSend, OpusPacketsDecodeToTheCapturedTone) {
         sendWebSockAudioFrame(works, block.data());
         const std::vector<uint8_t> frame = sentFrame(works, link.peer.get());
         ASSERT_GE(frame.size(), 11u);
-        const uint32_t length = bigEndian(&frame[6], 4);
+        const uint32_t length = packetField(&frame[6], 4);
         ASSERT_EQ(frame.size(), length + 10);
         EXPECT_LE(length, static_cast<uint32_t>(frames) * 4);
         std::vector<opus_int16> pcm(static_cast<size_t>(frames) * 2);

@@ -16,14 +16,15 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using SteadyClock = std::chrono::steady_clock;
 
-int64_t msSince(Clock::time_point start) {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+int64_t msSince(SteadyClock::time_point start) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(SteadyClock::now() - start)
+        .count();
 }
 
 UniqueFd connectUnix(const std::string& path, int timeoutMs) {
-    const auto start = Clock::now();
+    const auto start = SteadyClock::now();
     while (msSince(start) < timeoutMs) {
         UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
         sockaddr_un address{};
@@ -61,7 +62,7 @@ bool writeAll(int fd, const std::string& text) {
 // Reads lines until one holds `what` (or an error reply), within timeoutMs.
 bool readUntil(int fd, std::string& buffer, const std::string& what, std::string& line,
                int timeoutMs) {
-    const auto start = Clock::now();
+    const auto start = SteadyClock::now();
     while (msSince(start) < timeoutMs) {
         for (size_t end = buffer.find('\n'); end != std::string::npos; end = buffer.find('\n')) {
             line = buffer.substr(0, end);
@@ -168,7 +169,7 @@ void QemuPi::readConsole(int timeoutMs) {
 }
 
 bool QemuPi::waitForConsole(const std::string& text, int timeoutMs) {
-    const auto start = Clock::now();
+    const auto start = SteadyClock::now();
     while (console_.find(text) == std::string::npos) {
         if (msSince(start) >= timeoutMs || !consoleOut_.valid()) return false;
         readConsole(100);
@@ -215,7 +216,7 @@ bool QemuPi::writeRegister(uint64_t address, uint32_t value) {
 }
 
 int QemuPi::waitForExit(int timeoutMs) {
-    const auto start = Clock::now();
+    const auto start = SteadyClock::now();
     while (pid_ > 0 && status_ < 0 && msSince(start) < timeoutMs) {
         int raw = 0;
         if (::waitpid(pid_, &raw, WNOHANG) == pid_) {

@@ -103,7 +103,7 @@ TEST(TuneRefine, OnItKeepsTheSweepsAndNeverEndsWorseOrBeyondTheLimit) {
     }
 }
 
-struct LimitCase {
+struct RefineLimitCase {
     int maxCicli;
     int limit;
     bool belowSix;  // what the refinement reaches within the limit
@@ -114,7 +114,8 @@ TEST(TuneRefine, ItEndsAtTheReadingLimitAsTheSweepsEndAndNotAsATimeout) {
     // within 100 readings it is still above 6, within 200 below.
     const ReachLoad load = antenna(AntennaKind::kLongWire, 5508000);
     const ReachRun off = TuneInStation(load, {.refine = false});
-    for (const LimitCase c : {LimitCase{4, 100, false}, LimitCase{3, 200, true}}) {
+    for (const RefineLimitCase c :
+         {RefineLimitCase{4, 100, false}, RefineLimitCase{3, 200, true}}) {
         SCOPED_TRACE(c.limit);
         const ReachRun on = TuneInStation(load, {.refine = true, .maxCicli = c.maxCicli});
         EXPECT_TRUE(on.ended);

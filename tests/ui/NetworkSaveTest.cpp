@@ -20,7 +20,7 @@ constexpr const char* kFile = "/etc/network/interfaces";
 constexpr const char* kRemountRoot = "mount -o remount defaults,rw /";
 constexpr const char* kRestart = "sudo ifdown --exclude=lo -a && sudo ifup --exclude=lo -a";
 
-void setOctets(AddrOctets& v, std::array<int, 4> values) {
+void fillOctets(AddrOctets& v, std::array<int, 4> values) {
     for (int i = 0; i < 4; ++i)
         v[i] = static_cast<uint8_t>(values[i]);
 }
@@ -34,7 +34,7 @@ class SaveLanParamTest : public ::testing::Test {
         for (AddrText* t : {&IP, &NetMask, &Gateway, &DNS})
             t->clear();
         for (AddrOctets* v : {&IP_v, &NetMask_v, &Gateway_v, &DNS_v})
-            setOctets(*v, {0, 0, 0, 0});
+            fillOctets(*v, {0, 0, 0, 0});
         Gateway_none = 0;
         DNS_none = 0;
     }
