@@ -1,5 +1,6 @@
-# make run   - install what is missing, build, start the station on its simulated peers
-# make test  - install what is missing, build, run every test
+# make run   - install what is missing, build the simulator, start the station on its
+#              simulated peers
+# make test  - install what is missing, build, run every test (TEST_JOBS at once)
 # make pictures - remake the screen pictures under assets/
 # make install [PREFIX=/usr/local] [DESTDIR=]  - the program, pictures, my_temp, service, font links
 # make deb [ARCH=]   - the Debian package under build-deb/ (ARCH=armhf|arm64 cross-builds it)
@@ -8,6 +9,8 @@
 # make target-test   - the program on an emulated Raspberry Pi 3 against the simulated amplifier
 BUILD ?= build
 JOBS ?= $(shell nproc)
+# Most tests wait on peers and time-outs rather than compute: at least eight run at once.
+TEST_JOBS ?= $(shell n=$$(nproc); echo $$((n > 8 ? n : 8)))
 
 PYTHON ?= /usr/bin/python3
 PREFIX ?= /usr/local
@@ -29,11 +32,12 @@ $(BUILD)/Makefile: CMakeLists.txt | deps
 build: deps $(BUILD)/Makefile
 	cmake --build $(BUILD) -j $(JOBS)
 
-run: build
+run: deps $(BUILD)/Makefile
+	cmake --build $(BUILD) -j $(JOBS) --target zibyop-sim
 	$(BUILD)/sim/zibyop-sim --web 127.0.0.1:8080
 
 test: build
-	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+	cd $(BUILD) && ctest --output-on-failure -j $(TEST_JOBS)
 
 # The screen pictures under assets/ are made by a program; remake them after changing it.
 pictures: deps
@@ -54,7 +58,7 @@ cross:
 	cmake --build $(CROSS_BUILD) -j $(JOBS)
 
 cross-test: cross
-	cd $(CROSS_BUILD) && ctest --output-on-failure -j $(JOBS)
+	cd $(CROSS_BUILD) && ctest --output-on-failure -j $(TEST_JOBS)
 
 target-test:
 	JOBS=$(JOBS) scripts/emulated-pi test
