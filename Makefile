@@ -49,7 +49,7 @@ install: deps
 	DESTDIR="$(DESTDIR)" cmake --install $(BUILD)
 
 deb:
-	scripts/make-deb $(ARCH)
+	JOBS=$(JOBS) scripts/make-deb $(ARCH)
 
 cross:
 	@scripts/install-unit-deps cross $(CROSS_ARCH)
