@@ -71,9 +71,16 @@ class KeybTest : public ::testing::Test {
             n += line.text == text;
         return n;
     }
-    // Waits until the thread has opened the keyboard for the nth time.
+    int progressCount(const std::string& text) {
+        const auto texts = log.progressTexts();
+        return static_cast<int>(std::count(texts.begin(), texts.end(), text));
+    }
+    // Waits until the thread has opened the keyboard for the nth time: the loop's line is in
+    // the system log, then on standard error.
     bool opened(int nth = 1) {
-        return waitFor([&] { return systemCount(kLoopStarted) >= nth; });
+        return waitFor([&] {
+            return systemCount(kLoopStarted) >= nth && progressCount(kLoopStarted) >= nth;
+        });
     }
     // F11 after the keys under test: once its line is there, every key before it was handled.
     bool pressMarker() {
