@@ -30,10 +30,13 @@
 
 namespace {
 
-// A press as a finger gives it: down a tenth of a second, then up, in real time.
+// A press as a finger gives it: down a fifth of a second, then up, in real time. The button
+// thread must sample the key six times while it is down, and under qemu-user on a busy
+// two-core machine a tenth of a second was sometimes too short for that; a fifth still ends
+// well before the long press (half a second).
 void press(SimulatedGpio& gpio, int key) {
     gpio.setKeyDown(key, true);
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
     gpio.setKeyDown(key, false);
 }
 
