@@ -10,13 +10,16 @@ struct Works;
 
 // Reads the fan table /opt/set/ventola.txt into fanTab; a missing file leaves it empty.
 void ReadVentolaFile(Works& works);
-// The rows of a fan table's text; a row with a number that is not finite is left out.
+// The rows of a fan table's text, coolest first. Lines that are not rows (blank, cut short,
+// garbage) and rows with a number that is not finite are left out and logged; a text with no
+// row at all gives one row of full speed.
 std::vector<FanRow> ParseVentolaTable(Works& works, std::string_view content);
 
 // Sensor counts (0..4095) of the thermistor divider to degrees Celsius, -10..80.
 float CalcolaTemp(int counts);
 
-// Fan control from the higher temperature, once per status reply.
+// Fan control from the higher temperature, once per status reply: the fastest speed of the
+// rows at or below it.
 void searchPercentVentola(Works& works);
 
 // Temperature of the first fan row with this percentage, 0.0 when none.
