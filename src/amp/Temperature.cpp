@@ -24,7 +24,9 @@ constexpr int kThermistorPoints = sizeof K_T_R / sizeof K_T_R[0];
 static_assert(kThermistorPoints == 34);
 
 constexpr float kTempLow = -10.0f;
-constexpr float kTempHigh = 80.0f;
+// The hottest point of the thermistor table. Held at 80 °C, a heat sink far hotter read as
+// 80.0, which never passes the factory limit of 80.0: the alarm could not fire.
+constexpr float kTempHigh = K_T_R[kThermistorPoints - 1].temp;
 
 float clampTemp(float t) {
     return t < kTempLow ? kTempLow : (t > kTempHigh ? kTempHigh : t);

@@ -15,7 +15,8 @@ void ReadVentolaFile(Works& works);
 // row at all gives one row of full speed.
 std::vector<FanRow> ParseVentolaTable(Works& works, std::string_view content);
 
-// Sensor counts (0..4095) of the thermistor divider to degrees Celsius, -10..80.
+// Sensor counts (0..4095) of the thermistor divider to degrees Celsius, -10..125 (the
+// thermistor table's hottest point; hotter or shorted reads as that).
 float CalcolaTemp(int counts);
 
 // Fan control from the higher temperature, once per status reply: the fastest speed of the

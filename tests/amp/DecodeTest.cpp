@@ -296,6 +296,39 @@ TEST_F(Decoding, StatusWithoutItsPeakFieldIsDecodedWithoutThePeak) {
     }
 }
 
+// With the factory limits (60.0 and 80.0 °C) a sensor hotter than its limit is an alarm with
+// the protection switched on, however far past 80 °C it is.
+TEST(HotSensor, RaisesItsAlarmAndTheProtectionWithTheFactoryLimits) {
+    struct Case {
+        const char* name;
+        int t1, t2;        // sensor counts
+        float boardLimit;  // 0: the factory limit
+        int alarm;
+    };
+    const Case cases[] = {
+        {"HeatSinkAt100", 2048, 268, 0, kFaultTemp2High},
+        {"HeatSinkShorted", 2048, 0, 0, kFaultTemp2High},
+        {"BoardAt100WithItsLimitAt80", 268, 2048, 80.0f, kFaultTemp1High},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestStation station;
+        Works& w = station.works();
+        InitFaultTable(w);
+        w.faultMute = 0;
+        ASSERT_FLOAT_EQ(w.MaxTemperature2, 80.0f);
+        if (c.boardLimit > 0) w.MaxTemperature = c.boardLimit;
+        Status s;
+        s.t1 = c.t1;
+        s.t2 = c.t2;
+        decode(w, statusReply(s));
+        EXPECT_EQ(ExistError(w, c.alarm), 1);
+        EXPECT_TRUE(station.log().hasProgress("PROTEZIONE ON -------------\n"));
+        // The queue is served at once: protection mode on goes first.
+        EXPECT_EQ(linearProcessStatus, kCmdProtectionOn);
+    }
+}
+
 TEST_F(Decoding, StatusServesTheQueueOrTheTuningSteps) {
     const std::string st = statusReply(Status{});
     decode(w, st);

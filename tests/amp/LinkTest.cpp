@@ -1,6 +1,7 @@
 // The link thread against the simulated controller over a real pseudo-terminal.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -173,6 +174,36 @@ TEST(Link, AfterMicroResetCommandNothingMoreIsSent) {
     EXPECT_EQ(bench.amp().commands(), (std::vector<std::string>{"ST;", "MR1;"}));
     EXPECT_EQ(w.updateFlags & kUpdateFlagFwUpdating, kUpdateFlagFwUpdating);
     EXPECT_EQ(w.screenState, 0);
+}
+
+// Factory settings, a heat sink at 100 °C: once the start-up list has let faults be raised,
+// the alarm is listed and the protection goes to the amplifier.
+TEST(Link, HotHeatSinkRaisesItsAlarmAndSwitchesTheProtectionOn) {
+    LinkBench bench;
+    Works& w = bench.works();
+    w.entries.SearchCambioSoglie_TS = nullptr;
+    InitMicroCmd(w);
+    bench.amp().forceSensor(1, 268);  // 0.7 kΩ: 99.9 °C
+    ASSERT_TRUE(bench.start());
+    ASSERT_TRUE(waitFor([&] { return ExistError(w, kFaultTemp2High) == 1; }));
+    // "AB0;" is the alarm's last command: the amplifier leaves its power-on standby.
+    ASSERT_TRUE(waitFor([&] { return !bench.amp().model().standby; }));
+    bench.stop();
+    const std::vector<std::string> sent = bench.amp().commands();
+    const auto cleared = std::find(sent.begin(), sent.end(), "CPFFFF;");
+    ASSERT_NE(cleared, sent.end());
+    // After the start-up list's protection clear: protection on, attenuator up, "AB0;" (a
+    // first protection-on may come before, from the reply that was read while faults were
+    // still muted).
+    std::vector<std::string> after;
+    for (auto it = cleared + 1; it != sent.end(); ++it) {
+        if (*it != "ST;" && *it != "FM;" && *it != "MR0;") after.push_back(*it);
+    }
+    const std::vector<std::string> alarm = {"MP1;", "AT11;", "AB0;"};
+    EXPECT_NE(std::search(after.begin(), after.end(), alarm.begin(), alarm.end()), after.end())
+        << ::testing::PrintToString(sent);
+    EXPECT_TRUE(bench.log().hasProgress("!!!!  TEMP ALLARM: 99.90 (22)\n"));
+    EXPECT_NEAR(w.temp2, 99.9f, 0.05f);
 }
 
 TEST(Link, ReplyWithABadCrcIsDroppedAndTheLinkCarriesOn) {

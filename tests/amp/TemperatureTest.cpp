@@ -20,8 +20,12 @@ TEST(CalcolaTemp, ThermistorCountsToDegrees) {
         {4095, -10.0f},  // open sensor
         {824, 60.02f},   // 2.519 kΩ, just past the 60 °C point
         {825, 59.98f},   // 2.523 kΩ, just before it
-        {200, 80.0f},    // 0.51 kΩ: hotter than the range, held at its top
-        {0, 80.0f},      // shorted sensor
+        // Hotter than 80 °C reads as it is, up to the table's last point: a limit of 80.0
+        // must be passable.
+        {200, 111.01f},  // 0.513 kΩ, between the 110 and 115 °C points
+        {268, 99.9f},    // 0.7003 kΩ, just before the 100 °C point
+        {120, 125.0f},   // 0.3019 kΩ: hotter than the table, held at its top
+        {0, 125.0f},     // shorted sensor
     };
     for (const auto& c : cases) {
         EXPECT_NEAR(CalcolaTemp(c.counts), c.celsius, 0.01f) << c.counts;
