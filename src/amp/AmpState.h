@@ -80,6 +80,10 @@ constexpr uint8_t kAmpProtPwrIn = 0x20;        // input power
 constexpr uint8_t kAmpProtBandWarning = 0x40;  // band warning, amplifier in standby
 constexpr uint8_t kAmpProtMicroReset = 0x80;
 
+// fanPctSent when the amplifier's fan speed is not known (its micro restarted): any speed of
+// the table is then sent at the next status reply.
+constexpr int32_t kFanSpeedUnknown = -1;
+
 // Fields of the amplifier link: its identity and its last readings.
 struct AmpState {
     std::atomic<uint8_t> region{0};

@@ -32,7 +32,10 @@ void GestErrore(Works& works) {
     Log& log = *works.sys.log;
     ErrPrintf(log, ">>> ERRORI: GestErrore\n");
     const uint8_t flags = works.faultFlags.load();
-    if ((flags & kFaultFlagProtection) != 0) {
+    // A micro reset is listed as a temporary warning, but deleting it would leave the
+    // amplifier as its restart left it (standby, fan off) and the next status reply would list
+    // it again: it takes the reset burst, which sends the start-up list again.
+    if ((flags & kFaultFlagProtection) != 0 || ExistError(works, kFaultMicroReset) == 1) {
         ErrPrintf(log, ">>> ERRORI: ResetBiasCmd\n");
         ResetBiasCmd(works);
         works.cmdBurst = 1;
@@ -52,7 +55,11 @@ void ResetBiasCmd(Works& works) {
         IncPNTIn_CMDLinear(kCmdClearProtections, works);
         ErrPrintf(*works.sys.log, ">>> ERRORI: RESET Protezione AMPL!\n");
     }
-    if ((works.ampProt.load() & kAmpProtMicroReset) != 0) InitMicroCmd(works);
+    if ((works.ampProt.load() & kAmpProtMicroReset) != 0) {
+        InitMicroCmd(works);
+        // The restart stopped the fan: the next status reply commands it again.
+        works.fanPctSent = kFanSpeedUnknown;
+    }
     IncPNTIn_CMDLinear(kCmdProtectionOff, works);
     IncPNTIn_CMDLinear(works.byPassAmpl.load() == 1 ? kCmdStandby : kCmdOperate, works);
     IncPNTIn_CMDLinear(kCmdAttenuator, works);

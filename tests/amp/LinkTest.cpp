@@ -8,6 +8,7 @@
 
 #include "amp/Crc.h"
 #include "amp/LinearCommands.h"
+#include "amp/Temperature.h"
 #include "bands/Selection.h"
 #include "core/CommandQueue.h"
 #include "core/StartupCommands.h"
@@ -204,6 +205,66 @@ TEST(Link, HotHeatSinkRaisesItsAlarmAndSwitchesTheProtectionOn) {
         << ::testing::PrintToString(sent);
     EXPECT_TRUE(bench.log().hasProgress("!!!!  TEMP ALLARM: 99.90 (22)\n"));
     EXPECT_NEAR(w.temp2, 99.9f, 0.05f);
+}
+
+// The amplifier's micro restarts: the fault key sends the start-up list again, the fault goes
+// once the amplifier reports its normal state, and the fan is commanded again.
+TEST(Link, FaultKeyAfterAMicroResetInitialisesTheAmplifierAgain) {
+    LinkBench bench;
+    Works& w = bench.works();
+    w.entries.SearchCambioSoglie_TS = nullptr;
+    bench.writeFile("/opt/set/ventola.txt", "20 30\n60 100\n");
+    ReadVentolaFile(w);
+    InitMicroCmd(w);
+    ASSERT_TRUE(bench.start());
+    ASSERT_TRUE(waitFor([&] { return w.mrAck == 1 && bench.amp().model().fanPct == 30; }));
+
+    bench.amp().microReset();
+    ASSERT_TRUE(waitFor([&] { return ExistError(w, kFaultMicroReset) == 1; }));
+    const size_t before = bench.amp().commandsSeen();
+    // The standby state the station holds is restored, whichever it is.
+    const std::string standby = w.byPassAmpl == 1 ? "AB1;" : "AB0;";
+    EXPECT_EQ(GPIO_Errori(w), 1);
+    ASSERT_TRUE(waitFor([&] {
+        const AmpModel amp = bench.amp().model();
+        return (amp.prot() & 0x80) == 0 && amp.fanPct == 30 && w.errRecovery == 0;
+    }));
+    // A few more status replies: the fault stays away.
+    const size_t settled = bench.amp().commandsSeen();
+    ASSERT_TRUE(bench.amp().waitForCommands(settled + 6, 10000));
+    bench.stop();
+    EXPECT_EQ(ExistError(w, kFaultMicroReset), 0);
+
+    const std::vector<std::string> all = bench.amp().commands();
+    ASSERT_GE(all.size(), before);
+    std::vector<std::string> recovery;
+    for (size_t i = before; i < all.size(); ++i) {
+        if (all[i] != "ST;" && all[i] != "FM;") recovery.push_back(all[i]);
+    }
+    const std::vector<std::string> expected = {"CPFFFF;",
+                                               "VSM;",
+                                               "ER0000;",
+                                               "ER0001;",
+                                               "ER0002;",
+                                               "MP0;",
+                                               "AN0;",
+                                               "SA1;",
+                                               "FS00001;",
+                                               "MT100000000;",
+                                               "PS0001100000000000;",
+                                               "GM00020100;",
+                                               "GS;",
+                                               "CPFFFF;",
+                                               "MR0;",
+                                               "MP0;",
+                                               standby,
+                                               "AT00;",
+                                               "FN1030;"};
+    EXPECT_EQ(recovery, expected);
+    int inits = 0;
+    for (const std::string& line : bench.log().progressTexts())
+        inits += line == "Init CRT ... \n";
+    EXPECT_EQ(inits, 2);  // at start and by the fault key
 }
 
 TEST(Link, ReplyWithABadCrcIsDroppedAndTheLinkCarriesOn) {

@@ -100,6 +100,27 @@ TEST_F(FaultKey, MicroResetQueuesTheStartUpListAgain) {
     EXPECT_EQ(queued(), expected);
 }
 
+TEST_F(FaultKey, MicroResetFaultTakesTheResetBurstAndGoesOnceTheAmplifierIsBack) {
+    works.ampProt = 0x80;
+    works.fanPctSent = 35;
+    AddErrore(works, kFaultMicroReset);
+    ASSERT_EQ(works.faultFlags.load(), kFaultFlagTemporary);
+    EXPECT_EQ(GPIO_Errori(works), 1);
+    const std::vector<int> expected = {13, 0,  36, 37, 38, 17, 21, 7,  12,
+                                       11, 24, 33, 34, 13, 32, 17, 19, 14};
+    EXPECT_EQ(queued(), expected);
+    EXPECT_EQ(works.cmdBurst.load(), 1);
+    EXPECT_EQ(works.errRecovery.load(), 1);
+    EXPECT_EQ(works.fanPctSent.load(), kFanSpeedUnknown);  // the fan is commanded again
+    EXPECT_TRUE(station.log().hasProgress("Init CRT ... \n"));
+    EXPECT_EQ(listed(), std::vector<int>({16}));  // until the burst is out
+
+    works.ampProt = 0;  // the start-up list cleared the amplifier's reset bit
+    GestErroreSerial(works);
+    EXPECT_TRUE(listed().empty());
+    EXPECT_EQ(works.faultFlags.load() & kFaultFlagTemporary, 0);
+}
+
 TEST_F(FaultKey, ClearDisplayErrorDropsOnlyTheTuningWarnings) {
     for (int code : {12, 1, 13, 14, 18})
         AddErrore(works, code);
