@@ -222,6 +222,8 @@ void th_leggi(Works& works) {
         ExitAUDIOread(works);
         return;
     }
+    // Capture runs again: the box of its last failure goes.
+    DeleteErrore(works, kFaultAudioRead);
 
     // One packet of stereo frames; a mono packet fills its first half and is widened in place.
     // A device of more channels than two gets the room it reads into.

@@ -117,11 +117,15 @@ bool OpenPlaybackDevice(Works& works) {
         return false;
     }
     LogPrintf(log, kLogInfo, "playback buffer allocated (%d)", static_cast<int>(bytes));
-    std::lock_guard<std::mutex> lock(works.audioMut);
-    works.playPcm = std::move(pcm);
-    works.playBuf = std::move(buffer);
-    works.playBufSize = bytes;
-    works.playReady = 1;
+    {
+        std::lock_guard<std::mutex> lock(works.audioMut);
+        works.playPcm = std::move(pcm);
+        works.playBuf = std::move(buffer);
+        works.playBufSize = bytes;
+        works.playReady = 1;
+    }
+    // Playback is configured again: the box of its last failure goes.
+    DeleteErrore(works, kFaultAudioWrite);
     return true;
 }
 

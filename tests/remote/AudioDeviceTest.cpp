@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "core/Threads.h"
 #include "faults/Faults.h"
 #include "remote/Audio.h"
 #include "remote/AudioBench.h"
@@ -213,4 +214,56 @@ TEST(AudioThreads, TheSoundDeviceGoingEndsBothThreadsWithFaults9And10) {
     std::lock_guard<std::mutex> lock(works.audioMut);
     EXPECT_EQ(works.playBuf, nullptr);
     EXPECT_EQ(works.playPcm, nullptr);
+}
+
+// The fault key restarts the audio threads that failed (here beside a temporary warning, so
+// the key does not clear the whole list): once each has its device configured again, its box
+// goes. A restart that fails would raise it again.
+TEST(AudioThreads, RestartedAudioTakesDownTheBoxesOfFaults9And10) {
+    AudioUnit unit("zibback");
+    ASSERT_TRUE(UseUnitsSound({&unit}));
+    Works& works = unit.works();
+    InitFaultTable(works);
+    // Only the audio is restarted by the key: the CAT bridge and the receiver stream run.
+    works.setup->set(setup_pos::EnableCAT, '1');
+    works.setup->set(setup_pos::EnableFFT, '1');
+    works.setup->set(setup_pos::EnableRead, '1');
+    works.setup->set(setup_pos::EnableWrite, '1');
+    unit.station.threads().start([&works] { th_leggi(works); });
+    unit.station.threads().start([&works] { th_scrivi(works); });
+    ASSERT_TRUE(waitFor([&] {
+        return hasLine(unit.station, "capture audio interface prepared") &&
+               hasLine(unit.station, "playback buffer allocated (1920)");
+    }));
+    unit.unplugSound();
+    ASSERT_TRUE(waitFor([&] {
+        return ExistError(works, kFaultAudioRead) == 1 &&
+               ExistError(works, kFaultAudioWrite) == 1 &&
+               works.setup->at(setup_pos::EnableRead) == '0' &&
+               works.setup->at(setup_pos::EnableWrite) == '0';
+    }));
+    unit.station.log().clear();
+
+    unit.station.shell().change(kSoundQuery, {0, 0, "1\n"});  // plugged in again
+    AddErrore(works, kFaultComm);
+    works.remoteMode = 1;
+    ASSERT_EQ(works.remoteFault, 1);
+    EXPECT_EQ(GPIO_Errori(works), 1);
+    EXPECT_TRUE(said(unit.station, "start audio read\n"));
+    EXPECT_TRUE(said(unit.station, "start audio write\n"));
+    ASSERT_TRUE(waitFor([&] {
+        return hasLine(unit.station, "capture audio interface prepared") &&
+               hasLine(unit.station, "playback buffer allocated (1920)");
+    }));
+    EXPECT_TRUE(waitFor([&] {
+        return ExistError(works, kFaultAudioRead) == 0 && ExistError(works, kFaultAudioWrite) == 0;
+    }));
+    EXPECT_EQ(ExistError(works, kFaultComm), 0);  // the key's own removal of the warning
+    EXPECT_FALSE(said(unit.station, "th_leggi ERR\n"));
+    EXPECT_FALSE(said(unit.station, "th_scrivi ERR\n"));
+
+    // The restarted threads are the station's own: ended and joined here.
+    works.running = 0;
+    thrLeggi.join();
+    thrScrivi.join();
 }
