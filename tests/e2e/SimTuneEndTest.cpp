@@ -96,9 +96,9 @@ void expectSearchEndOnTheWire(const SimRun& run) {
     EXPECT_EQ(wire.transceiverAfter.back(), "RX;") << run.output;
 }
 
-// TUNE at 12 s (after the 7 s start), the tune key at 13 s: the search runs on the simulated
-// tuner, which it does not finish within the few seconds before the stop.
-const std::vector<std::string> kTuneEndKeys = {"--keys", "12:4", "--keys", "13:4"};
+// TUNE at 14 s (well after the 7 s start, also on a slow machine), the tune key at 15 s: the
+// search on the simulated tuner takes some 18 s, and the stops come 3 s into it.
+const std::vector<std::string> kTuneEndKeys = {"--keys", "14:4", "--keys", "15:4"};
 
 std::vector<std::string> tuneEndArgs(const std::string& root, std::vector<std::string> more) {
     std::vector<std::string> args = {"--root", root};
@@ -110,7 +110,7 @@ std::vector<std::string> tuneEndArgs(const std::string& root, std::vector<std::s
 TEST(SimTuneEnd, F12DuringASearchEndsItOnBothWiresBeforeTheStop) {
     TempRoot root;
     seedTuningSetup(root.path());
-    const SimRun run = runSim(tuneEndArgs(root.path(), {"--console", "15:F12", "--for", "40"}));
+    const SimRun run = runSim(tuneEndArgs(root.path(), {"--console", "18:F12", "--for", "40"}));
     ASSERT_TRUE(WIFEXITED(run.status)) << run.output;
     EXPECT_NE(run.output.find("esc tune STOP\n"), std::string::npos) << run.output;
     expectSearchEndOnTheWire(run);
@@ -120,7 +120,7 @@ TEST(SimTuneEnd, F12DuringASearchEndsItOnBothWiresBeforeTheStop) {
 TEST(SimTuneEnd, SigtermDuringASearchEndsItOnBothWiresBeforeTheStop) {
     TempRoot root;
     seedTuningSetup(root.path());
-    const SimRun run = runSim(tuneEndArgs(root.path(), {"--for", "40"}), 15000);
+    const SimRun run = runSim(tuneEndArgs(root.path(), {"--for", "40"}), 18000);
     ASSERT_TRUE(WIFEXITED(run.status)) << run.output;
     EXPECT_NE(run.output.find("esc tune STOP\n"), std::string::npos) << run.output;
     expectSearchEndOnTheWire(run);
@@ -134,7 +134,7 @@ TEST(SimTuneEnd, ASearchWithASilentTransceiverLinkEndsWithItsFault) {
     TempRoot root;
     seedTuningSetup(root.path());
     const SimRun run =
-        runSim(tuneEndArgs(root.path(), {"--trx", "9:stop", "--trx", "17:stream", "--for", "20"}));
+        runSim(tuneEndArgs(root.path(), {"--trx", "11:stop", "--trx", "19:stream", "--for", "22"}));
     ASSERT_TRUE(WIFEXITED(run.status)) << run.output;
     EXPECT_NE(run.output.find(" err:14\n"), std::string::npos) << run.output;  // raised
     EXPECT_EQ(run.output.find("esc tune STOP\n"), std::string::npos) << run.output;
