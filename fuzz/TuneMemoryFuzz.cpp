@@ -8,9 +8,10 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Works& works = FuzzWorks();
-    const TuneTable cells = ParseTabAtu(works, {reinterpret_cast<const char*>(data), size});
+    const TuneTable cells =
+        ParseTabAtu(works, {reinterpret_cast<const char*>(data), size}, "atu_ant1.txt");
     if (cells.size() != static_cast<size_t>(kTuneCells)) std::abort();
-    const TuneTable again = ParseTabAtu(works, FormatTabAtu(cells));
+    const TuneTable again = ParseTabAtu(works, FormatTabAtu(cells), "atu_ant1.txt");
     for (int i = 0; i < kTuneCells; ++i) {
         const TuneCell& a = cells[i];
         const TuneCell& b = again[i];

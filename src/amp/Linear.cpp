@@ -104,7 +104,7 @@ void waitReply(Works& works, SerialPort& port, LinkReply& reply) {
 
 void idleWhileParked(Works& works) {
     // Parked for good: a second per pass, looking at the run flag every 100 ms.
-    for (int i = 0; i < 10 && works.running != 0; ++i)
+    for (int i = 0; i < 10 && LinksRun(works); ++i)
         works.sys.clock->sleepMs(100);
 }
 
@@ -140,7 +140,7 @@ void Linear(Works& works) {
     SerialPort port;
     if (!OpenLinear(works, port)) return;
     LinkReply reply;
-    while (works.running != 0)
+    while (LinksRun(works))
         LinearStep(works, port, reply);
     works.linFD = 0;
 }

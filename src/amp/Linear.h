@@ -6,7 +6,7 @@ class SerialPort;
 struct Works;
 
 // Thread entry of the amplifier link: the only user of the amplifier port. Sends one command,
-// waits for its one reply, decodes it, and so on while running is not 0. Ends at once, with
+// waits for its one reply, decodes it, and so on while the links run (LinksRun). Ends at once, with
 // failCode set, when the port cannot be opened.
 void Linear(Works& works);
 

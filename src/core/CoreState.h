@@ -13,6 +13,9 @@ class SetupRecord;
 // settings that the setup file keeps as numbers.
 struct CoreState {
     std::atomic<int32_t> running{0};
+    // 1 from start-up until the stop has put the end of a search on the wires: the amplifier
+    // and transceiver links run on after running drops until the main routine clears it.
+    std::atomic<uint8_t> linksHeldForStop{0};
     char swVersion[20] = {};
     SetupRecord* setup = nullptr;
 
@@ -46,3 +49,9 @@ struct CoreState {
 
     UnreadableFiles unreadableFiles;
 };
+
+// Whether the amplifier and transceiver links go on: while the station runs, and at the stop
+// until the last commands of a search's end are out.
+inline bool LinksRun(const CoreState& core) {
+    return core.running != 0 || core.linksHeldForStop != 0;
+}

@@ -87,7 +87,7 @@ void readBody(Works& works, SerialPort& port, int type, uint8_t marker, int leng
 }  // namespace
 
 bool SerialLinkWanted(const Works& works) {
-    return works.running != 0 && works.setup->is(setup_pos::SerialLink, '1');
+    return LinksRun(works) && works.setup->is(setup_pos::SerialLink, '1');
 }
 
 ssize_t writeSerialPort(SerialPort& port, const char* data, int length, Works& works) {
@@ -136,18 +136,26 @@ bool decodeCmdParameters(Works& works, SerialPort& port, uint8_t digits[4], uint
     return true;
 }
 
+namespace {
+
+// The end of a search asks the transceiver back to receive; the request becomes the settling.
+void sendAskedRx(Works& works, SerialPort& port) {
+    const uint8_t flags = works.tuneFlags;
+    if ((flags & kTuneFlagToRx) == 0) return;
+    writeCommand(works, port, "RX;");
+    ErrPrintf(*works.sys.log, "SENT ZIB RX;! (0x%x)\n", flags);
+    ChangeBits<uint8_t>(works.tuneFlags, kTuneFlagToRx, kTuneFlagSettle);
+}
+
+}  // namespace
+
 // Other threads never write to this port: their requests ride on tuneFlags and txTestFlags
 // and go out here, after a frame, so the link talks only while the transceiver streams. A
 // tuner request is a pair of bits: the asker sets the first, and this link swaps it for the
 // second once the command is out (ToRx becomes Settle, Carrier becomes CarrierAsked).
 void SendPendingTrxCommands(Works& works, SerialPort& port) {
     Log& log = *works.sys.log;
-    const uint8_t flags = works.tuneFlags;
-    if ((flags & kTuneFlagToRx) != 0) {
-        writeCommand(works, port, "RX;");
-        ErrPrintf(log, "SENT ZIB RX;! (0x%x)\n", flags);
-        ChangeBits<uint8_t>(works.tuneFlags, kTuneFlagToRx, kTuneFlagSettle);
-    }
+    sendAskedRx(works, port);
     if ((works.tuneFlags & kTuneFlagCarrier) != 0) {
         writeCommand(works, port, "TU120;TX2;");
         ErrPrintf(log, "SENT ZIB TX2;! (0x%x)\n", works.tuneFlags.load());
@@ -190,6 +198,9 @@ void Serial(Works& works) {
         const SerialPort::Wait wait = port.waitForBytes(clock, nextWaitMs(emptyMs));
         emptyMs += wait.waitedMs;
         if (wait.bytes <= 0) {
+            // At the stop no frame may come again, and a transceiver whose stream has halted
+            // may still be keyed: the end of a search goes out without one.
+            if (works.running == 0) sendAskedRx(works, port);
             if (emptyMs >= kSilentMs) {
                 silenceFault(works, 1);
                 // The next count starts a millisecond on, after the look that found the silence.

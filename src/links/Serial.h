@@ -11,7 +11,8 @@ struct Works;
 
 // The transceiver's serial link: splits the stream into frames, decodes parameter frames into
 // the shared record, forwards both kinds to the remote peer and sends the tuner's and panel's
-// commands after each frame. Ends when setup byte 7 leaves '1' or the unit stops.
+// commands after each frame. Ends when setup byte 7 leaves '1' or the unit stops and the stop
+// has let the links go (LinksRun).
 void Serial(Works& works);
 
 // Writes all bytes (partial writes are continued); a port that has gone away ends the write.
@@ -26,7 +27,7 @@ bool decodeCmdParameters(Works& works, SerialPort& port, uint8_t digits[4], uint
 // The commands waiting for the transceiver, in their order; each goes out once.
 void SendPendingTrxCommands(Works& works, SerialPort& port);
 
-// The link runs while its setup flag is '1' and the unit runs.
+// The link runs while its setup flag is '1' and the links run (LinksRun).
 bool SerialLinkWanted(const Works& works);
 
 // Under serMut: decodes one parameter body into the record; copies the record out; turns a

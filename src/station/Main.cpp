@@ -23,6 +23,7 @@
 #include "remote/RemoteControl.h"
 #include "station/StartupThreads.h"
 #include "station/Station.h"
+#include "station/StopSearch.h"
 #include "station/WireStation.h"
 #include "tuner/AutoTune.h"
 #include "tuner/AutoTuneRefine.h"
@@ -105,6 +106,9 @@ void StartStation(Works& works) {
     ReadLanParam(works);
     LoadStationFonts(works);
 
+    // Held before any link starts, so that none can see running drop before the stop has put
+    // a search's end on its wire.
+    works.linksHeldForStop = 1;
     StartThreadGPIO(works);
     StartThreadLinear(works);
     clock.sleepMs(1000);
@@ -157,6 +161,9 @@ void StopStation(Works& works) {
     // drawn, or its last frame would share the pictures with it and cover it.
     joinStationThread(works, thrTime, flagIs(works, p::EnableTime, '1'),
                       "Zadadedidezu joined Time end");
+    // With the refresh gone no search can start or be asked a carrier by it; the links run on
+    // until the end of a running search is out on both wires, then see the stop.
+    EndSearchBeforeStop(works);
     showPicture(works, "start");
     fbSetBack(works.fb);
     // At 330 the message would run past the right edge and wrap onto the next row.

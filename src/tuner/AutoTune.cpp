@@ -100,6 +100,9 @@ void endSearch(Works& works, int save, bool atReadingLimit) {
     if (searching) judgeBest(works, save, atReadingLimit);
     IncPNTIn_CMDLinear(kCmdAttenuator, works);
     cnttune = 0;
+    // A carrier asked and not yet sent belongs to this search: sent after the "RX;" it would
+    // key the transceiver with no search left to send it back.
+    works.tuneFlags.fetch_and(static_cast<uint8_t>(~kTuneFlagCarrier));
     if (works.tuneFlags & kTuneFlagEnabled) works.tuneFlags.fetch_or(kTuneFlagToRx);
     works.confRow = -1;
     works.tuneState = 0;

@@ -24,6 +24,18 @@ bool settled(Works& works) {
     return false;
 }
 
+// The tuning carrier, asked and not yet transmitted, is given up after 31 passes: the search
+// ends unsaved with fault 14 and its end sends the transceiver back to receive.
+void carrierWait(Works& works) {
+    if (works.tuneTrxCount > 30) {
+        EscAutoTune(works, 0);
+        AddErrore(works, kFaultTuneAborted);
+        clearFlags(works, kTuneFlagKeyed | kTuneFlagCarrier | kTuneFlagCarrierAsked);
+    } else {
+        ++works.tuneTrxCount;
+    }
+}
+
 }  // namespace
 
 void GestTuneTrx(Works& works) {
@@ -53,21 +65,20 @@ void GestTuneTrx(Works& works) {
             resetCounters(works);
         }
     } else if (keyed && !transmits && !asked) {  // D1
-        // Asked only while still unasked: the link may have sent the request since the
-        // flags were read.
-        if (CmdQueueEmpty(works) &&
-            ChangeBitsIf<uint8_t>(works.tuneFlags, kTuneFlagKeyed, kTuneFlagCarrierAsked, 0,
-                                  kTuneFlagCarrier)) {
+        if ((flags & kTuneFlagCarrier) != 0) {
+            // Asked and still not sent: the transceiver link is silent or stopped, and sends
+            // only after a frame. The request gets the passes of an unanswered one.
+            carrierWait(works);
+        } else if (works.tuneState != 0 && CmdQueueEmpty(works) &&
+                   // Asked only while still unasked: the link may have sent the request since
+                   // the flags were read. A search ended meanwhile needs no carrier.
+                   ChangeBitsIf<uint8_t>(works.tuneFlags, kTuneFlagKeyed,
+                                         kTuneFlagCarrierAsked | kTuneFlagCarrier, 0,
+                                         kTuneFlagCarrier)) {
             resetCounters(works);
         }
     } else if (keyed && !transmits && asked) {  // D2
-        if (works.tuneTrxCount > 30) {
-            EscAutoTune(works, 0);
-            AddErrore(works, kFaultTuneAborted);
-            clearFlags(works, kTuneFlagKeyed | kTuneFlagCarrierAsked);
-        } else {
-            ++works.tuneTrxCount;
-        }
+        carrierWait(works);
     } else if (keyed && transmits && !asked) {  // D3
         resetCounters(works);
     }

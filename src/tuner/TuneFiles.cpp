@@ -9,7 +9,19 @@
 #include "platform/Files.h"
 #include "tuner/TuneMemory.h"
 
-namespace {}  // namespace
+namespace {
+
+// What a cell can hold: the word's C and L take 9 bits each, and the modes are 0..3.
+constexpr long kTuneStepMax = 511;
+constexpr long kTuneModeMax = 3;
+
+// The file's name without its folder, as the other table readers name theirs.
+std::string_view tuneFileBaseName(std::string_view path) {
+    const size_t slash = path.rfind('/');
+    return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
+}  // namespace
 
 std::string AtuFileName(int bank, int antenna) {
     char name[48];
@@ -27,10 +39,12 @@ bool WriteTableFile(Works& works, const std::string& path, std::string_view cont
            SettingsWrite::Written;
 }
 
-TuneTable ParseTabAtu(Works& works, std::string_view text) {
+TuneTable ParseTabAtu(Works& works, std::string_view text, std::string_view path) {
     TuneTable cells(kTuneCells);
+    int row = 0;
     while (!text.empty()) {
         const std::string line(NextTableLine(text));
+        ++row;
         if (line.empty() || line[0] == ';') continue;
         TableNumbers n(line);
         const long index = n.decimal(LONG_MIN, LONG_MAX);
@@ -41,12 +55,16 @@ TuneTable ParseTabAtu(Works& works, std::string_view text) {
         }
         n.skip();  // the frequency column is for the reader only
         TuneCell read;
-        read.valid = static_cast<uint8_t>(n.decimal(LONG_MIN, LONG_MAX));
-        read.mode = static_cast<uint8_t>(n.decimal(LONG_MIN, LONG_MAX));
-        read.l = static_cast<uint16_t>(n.decimal(LONG_MIN, LONG_MAX));
-        read.c = static_cast<uint16_t>(n.decimal(LONG_MIN, LONG_MAX));
+        // A value the cell cannot hold would be recalled as a wrapped tuner word.
+        read.valid = static_cast<uint8_t>(n.decimal(0, 1));
+        read.mode = static_cast<uint8_t>(n.decimal(0, kTuneModeMax));
+        read.l = static_cast<uint16_t>(n.decimal(0, kTuneStepMax));
+        read.c = static_cast<uint16_t>(n.decimal(0, kTuneStepMax));
         if (n.bad()) {
             ErrPrintf(*works.sys.log, "LoadTabAtu: line of idx %ld refused\n", index);
+            const std::string name(tuneFileBaseName(path));
+            LogPrintf(*works.sys.log, kLogError, "%s: row %d refused, a number out of range",
+                      name.c_str(), row);
             continue;
         }
         cells[index] = read;
@@ -74,7 +92,7 @@ TuneTable ReadTuneTableFile(Works& works, int bank, int antenna) {
     if (ReadSettingsFile(works, AtuFileName(bank, antenna), text) != SettingsRead::Read) {
         return TuneTable(kTuneCells);
     }
-    return ParseTabAtu(works, text);
+    return ParseTabAtu(works, text, AtuFileName(bank, antenna));
 }
 
 void SaveTuneTableFile(Works& works, int bank, int antenna, const TuneTable& cells) {

@@ -74,9 +74,10 @@ using TuneTable = std::vector<TuneCell>;
 TuneTable ReadTuneTableFile(Works& works, int bank, int antenna);
 // Writes cells as the memory file of bank and antenna.
 void SaveTuneTableFile(Works& works, int bank, int antenna, const TuneTable& cells);
-// Text form of a memory file, one line per stored cell in index order, and its reader.
+// Text form of a memory file, one line per stored cell in index order, and its reader; a row
+// with a number outside its field is refused with a line naming path's file and the row.
 std::string FormatTabAtu(const TuneTable& cells);
-TuneTable ParseTabAtu(Works& works, std::string_view text);
+TuneTable ParseTabAtu(Works& works, std::string_view text, std::string_view path);
 // The live table of antenna from and to its file.
 void LoadTabAtu(Works& works, int bank, int antenna);
 void SaveTabAtu(Works& works, int bank, int antenna);

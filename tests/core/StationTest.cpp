@@ -10,6 +10,7 @@
 #include "platform/StopSignal.h"
 #include "station/StartupThreads.h"
 #include "support/TestStation.h"
+#include "tuner/AutoTune.h"
 
 namespace {
 
@@ -92,6 +93,35 @@ std::vector<int32_t> queuedCommands(Works& works) {
     while (TakeCmdLinear(works, command))
         queued.push_back(command);
     return queued;
+}
+
+// An amplifier link that runs as long as the links may but never sends a command: the
+// amplifier has gone quiet.
+void linkThatNeverSends(Works& works) {
+    while (LinksRun(works))
+        works.sys.clock->sleepMs(10);
+}
+
+// A stop during a search ends it as the tune key does, its end queued for the links, which
+// are held for it at most a bounded while and then let go: the stop ends all the same.
+TEST_F(StationRun, StopDuringASearchEndsItAndLetsTheLinksGoWithinABound) {
+    works.entries.Linear = linkThatNeverSends;
+    station.writeFile("/opt/set/setup.txt", "AutoTuneMode: 1\nWebSocket: 0\n");
+    StartStation(works);
+    const int32_t thresholdBefore = works.tsPwin;
+    ASSERT_TRUE(StartAutotune(works));
+    ASSERT_EQ(works.tsPwin, 4095);
+    RequestStop();
+    WaitWhileRunning(works);
+    StopStation(works);  // the quiet link would hold the join for good were it not let go
+    EXPECT_EQ(works.tuneState, 0);
+    EXPECT_EQ(works.tsPwin, thresholdBefore);
+    EXPECT_TRUE(works.tuneFlags & kTuneFlagToRx);
+    EXPECT_EQ(works.linksHeldForStop, 0);
+    EXPECT_TRUE(station.log().hasProgress("esc tune STOP\n"));
+    EXPECT_NE(station.log().indexOfSystem("Zadadedidezu joined Linear end"), -1);
+    const std::vector<int32_t> queued = queuedCommands(works);
+    EXPECT_NE(std::find(queued.begin(), queued.end(), 14), queued.end());  // attenuator back
 }
 
 TEST_F(StationRun, StartUpQueuesTheAmplifierCommandsBeforeReadingTheSetup) {

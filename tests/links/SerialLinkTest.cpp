@@ -141,6 +141,26 @@ TEST(SerialLink, TunerCommandsGoOutAfterAFrame) {
     EXPECT_TRUE(bench.log().hasProgress("SENT ZIB RX;! (0x25)\n"));
 }
 
+// At the stop the link runs on for the end of a search: its "RX;" goes out on a line that
+// has fallen silent, and only that, and the link ends once the stop lets it go.
+TEST(SerialLink, AtTheStopTheEndOfASearchGoesOutWithoutAFrame) {
+    TrxBench bench;
+    ASSERT_TRUE(bench.startSerial());
+    Works& works = bench.works();
+    works.linksHeldForStop = 1;
+    works.running = 0;
+    works.txTestFlags = kTxTestFlagRequest | kTxTestFlagStart;  // a transmit test never starts
+    works.tuneFlags = kTuneFlagToRx | kTuneFlagEnabled;
+    ASSERT_TRUE(waitFor([&] { return !bench.trx().commands().empty(); }));
+    EXPECT_TRUE(waitFor([&] { return works.tuneFlags == (kTuneFlagSettle | kTuneFlagEnabled); }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    EXPECT_EQ(bench.trx().commands(), (std::vector<std::string>{"RX;"}));
+    works.linksHeldForStop = 0;
+    EXPECT_TRUE(waitFor([&] {
+        return bench.log().hasProgress("---------------------------------------Serial EXIT 31\n");
+    }));
+}
+
 TEST(SerialLink, TransmitTestRequests) {
     TrxBench bench;
     ASSERT_TRUE(bench.startSerial());

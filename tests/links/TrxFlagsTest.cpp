@@ -39,6 +39,7 @@ TEST(TrxFlags, TheCarrierIsAskedOnceWhileTheRefreshRuns) {
         while (TakeCmdLinear(w, command)) {
         }
         w.tuneTrxCount = 0;  // keep rule D2 from giving up
+        w.tuneState = 1;     // the carrier is asked for a running search only
         w.tuneFlags = kTuneFlagEnabled | kTuneFlagKeyed | kTuneFlagCarrier;
         SendPendingTrxCommands(w, port);
         askedAgain += (w.tuneFlags & kTuneFlagCarrier) != 0;

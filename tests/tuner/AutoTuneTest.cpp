@@ -422,6 +422,56 @@ TEST_F(AutoTune, AKeyedSearchAsksForTheCarrierAndGivesUpAfterThirtyOnePasses) {
     EXPECT_EQ(ExistError(works, kFaultTuneMaxSwr), 0);  // it never had a reading
 }
 
+// A silent or stopped transceiver link never sends the request (it sends only after a
+// frame): the search gives up after the same 31 passes, with the thresholds of before.
+TEST_F(AutoTune, AKeyedSearchWhoseCarrierIsNeverSentGivesUpAfterThirtyOnePasses) {
+    works.ModeWorkIdx = 1;
+    works.tsPwin = 1234;
+    works.tuneVal = kTuneModeLC | 0x22;
+    GoTune(works);
+    EXPECT_EQ(works.tsPwin, 4095);
+    drain();
+    GestTuneTrx(works);  // D1 asks
+    ASSERT_TRUE(works.tuneFlags & kTuneFlagCarrier);
+    for (int pass = 0; pass < 31; ++pass) {
+        GestTuneTrx(works);
+        TuneTask(works);  // the link's steps meanwhile: waiting for the carrier
+    }
+    EXPECT_EQ(works.tuneState, 1);
+    GestTuneTrx(works);
+    EXPECT_EQ(works.tuneState, 0);
+    EXPECT_EQ(ExistError(works, kFaultTuneAborted), 1);
+    EXPECT_EQ(works.tuneFlags & (kTuneFlagKeyed | kTuneFlagCarrier | kTuneFlagCarrierAsked), 0);
+    EXPECT_TRUE(works.tuneFlags & kTuneFlagToRx);
+    EXPECT_EQ(works.tsPwin, 1234);
+    EXPECT_EQ(works.tuneVal, kTuneModeLC | 0x22u);
+    // The word of before, the attenuator, the thresholds of before.
+    EXPECT_EQ(drain(), (std::vector<int32_t>{11, 14, 22}));
+}
+
+// A search ended by the key before the link sent its carrier request, or before the refresh
+// asked, never has the transceiver keyed after the "RX;" of its end.
+TEST_F(AutoTune, ASearchEndedBeforeItsCarrierWentOutNeverAsksForIt) {
+    works.ModeWorkIdx = 1;
+    for (const bool askedFirst : {true, false}) {
+        SCOPED_TRACE(askedFirst);
+        works.tuneFlags = kTuneFlagEnabled;
+        GoTune(works);
+        drain();
+        if (askedFirst) {
+            GestTuneTrx(works);
+            ASSERT_TRUE(works.tuneFlags & kTuneFlagCarrier);
+        }
+        GoTune(works);  // the key ends it
+        ASSERT_EQ(works.tuneState, 0);
+        drain();
+        for (int pass = 0; pass < 5; ++pass)
+            GestTuneTrx(works);
+        EXPECT_EQ(works.tuneFlags & kTuneFlagCarrier, 0);
+        EXPECT_TRUE(works.tuneFlags & kTuneFlagToRx);
+    }
+}
+
 TEST_F(AutoTune, AfterASearchTheFlagsSettleBeforeAnotherCanStart) {
     works.ModeWorkIdx = 1;
     for (const bool transmits : {false, true}) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <iterator>
 #include <string>
 
 #include "support/TestStation.h"
@@ -113,6 +114,51 @@ TEST_F(TuneMemory, LineWithANumberBeyondItsFieldIsRefused) {
     EXPECT_EQ(cell.valid, 0);
     EXPECT_TRUE(station.log().hasProgress("LoadTabAtu: line of idx 3118 refused\n"));
     EXPECT_TRUE(station.log().hasProgress("LoadTabAtu Errore idx\n"));
+}
+
+// A cell is valid 0 or 1, a mode 0..3 and C and L 0..511: anything else would go out as a
+// wrapped tuner word on the next recall. Each bad row is refused on its own, with its line.
+TEST_F(TuneMemory, RowOutsideItsRangesIsRefused) {
+    const struct {
+        const char* row;
+        bool kept;
+    } rows[] = {
+        {"3110 14000000 1 1 511 511", true}, {"3111 14010000 1 0 0 0", true},
+        {"3112 14020000 1 3 40 120", true},  {"3113 14030000 0 2 40 120", true},
+        {"3114 14040000 1 1 40 512", false}, {"3115 14050000 1 1 512 120", false},
+        {"3116 14060000 1 1 40 -1", false},  {"3117 14070000 1 1 -1 120", false},
+        {"3118 14080000 1 4 40 120", false}, {"3119 14090000 1 -1 40 120", false},
+        {"3120 14100000 2 1 40 120", false}, {"3121 14110000 -1 1 40 120", false},
+    };
+    std::string text = "; index freq valid mode l c\n";
+    for (const auto& r : rows)
+        text += std::string(r.row) + "\n";
+    station.writeFile("/opt/set/atu_ant2.txt", text);
+    LoadTabAtu(works, 0, 1);
+    for (size_t i = 0; i < std::size(rows); ++i) {
+        SCOPED_TRACE(rows[i].row);
+        const int index = 3110 + static_cast<int>(i);
+        TuneCell cell;
+        {
+            std::lock_guard lock(works.tabAtuMut);
+            cell = works.tabAtu[1][index];
+        }
+        const bool valid = rows[i].kept && index != 3113;  // 3113 is a kept empty cell
+        EXPECT_EQ(cell.valid != 0, valid);
+        const std::string line =
+            "atu_ant2.txt: row " + std::to_string(i + 2) + " refused, a number out of range";
+        EXPECT_EQ(station.log().hasSystem(kLogError, line), !rows[i].kept);
+    }
+}
+
+// The wrapped word of a refused row never reaches the tuner: recall finds no setting.
+TEST_F(TuneMemory, RefusedRowIsNeverRecalled) {
+    station.writeFile("/opt/set/atu_ant1.txt", "3117 14070000 1 1 1000 1000\n");
+    LoadTabAtu(works, 0, 0);
+    works.tuneVal = kTuneModeLC;
+    works.freq = 14070000;
+    LoadTuneFromMEM(works, 0);
+    EXPECT_EQ(works.tuneVal.load(), kTuneModeLC);
 }
 
 // A memory file that is there but cannot be read (a folder in its place here) is not
