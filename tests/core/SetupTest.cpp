@@ -136,8 +136,7 @@ const LineCase kLineCases[] = {
      "AudioIn: plug:\tmic"},
     // A control character in a value is refused: the flag keeps what the line before gave.
     {"FlagWithAControlCharacterIsRefused", "EnableKeyb: 0\nEnableKeyb: \x01\n",
-     [](Works& w) { EXPECT_EQ(w.setup->at(p::EnableKeyb), '0'); }, "EnableKeyb",
-     "EnableKeyb: 0"},
+     [](Works& w) { EXPECT_EQ(w.setup->at(p::EnableKeyb), '0'); }, "EnableKeyb", "EnableKeyb: 0"},
     {"SecondCarriageReturnIsRefused", "Pitch: 25\r\r\n",
      [](Works& w) { EXPECT_EQ(w.setup->text(p::Pitch, 10), "2500"); }, "Pitch", "Pitch: 2500"},
     // A number is what its field holds: cut to five characters, then converted.

@@ -82,10 +82,17 @@ TEST_F(SetupValues, ValueOutsideTheSetOfItsOwnSettingTakesTheDefault) {
         const char* key;
         const char* value;
     } cases[] = {
-        {"EnableLinear", "99999999999"}, {"EnableTime", "2"},         {"EnableGPIO", "9"},
-        {"EnableKeyb", "-0"},            {"WebSocket", "3"},          {"NumAntenna", "0"},
-        {"Attenuator", "4"},             {"AutoTuneMaxCicli", "5"},   {"EnableFFT", "7"},
-        {"TcpPort", "99999999999"},      {"AudioCompress", "-99999999999"},
+        {"EnableLinear", "99999999999"},
+        {"EnableTime", "2"},
+        {"EnableGPIO", "9"},
+        {"EnableKeyb", "-0"},
+        {"WebSocket", "3"},
+        {"NumAntenna", "0"},
+        {"Attenuator", "4"},
+        {"AutoTuneMaxCicli", "5"},
+        {"EnableFFT", "7"},
+        {"TcpPort", "99999999999"},
+        {"AudioCompress", "-99999999999"},
     };
     const std::string defaults = heldAfter("");
     for (const auto& c : cases) {
