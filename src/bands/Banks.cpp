@@ -102,24 +102,30 @@ void DeleteFileConf(Works& works, int bank, int kind) {
     RemountSettingsReadOnly(works);
 }
 
-void ResetBank(Works& works, int resetBank) {
-    const int banks = works.MAXbank;
-    const bool chosen = resetBank >= 0 && resetBank <= banks;
-    const int from = resetBank == banks ? 0 : resetBank;
-    const int to = resetBank == banks ? banks : resetBank + 1;
-    // The files of the reset go together: a power cut leaves every bank wholly reset or
-    // wholly as it was, never a band table without its tune memories.
+void DeleteBanks(Works& works, int fromBank, int toBank) {
+    // The files go together: a power cut leaves every bank wholly removed or wholly as it
+    // was, never a band table without its tune memories.
     std::vector<SettingsChange> removals;
-    for (int bank = from; chosen && bank < to; ++bank) {
+    for (int bank = fromBank; bank < toBank; ++bank) {
         if (!namedBank(bank)) continue;  // only the names the station makes itself
         for (int kind = 0; kind < kBankFileKinds; ++kind)
             removals.push_back({.path = BankFileName(bank, kind), .remove = true, .content = {}});
     }
-    if (!removals.empty() &&
-        CommitSettingsFiles(works, removals, RemountReport::LogAndStandardError) ==
-            SettingsWrite::NotWritten) {
-        for (int bank = from; bank < to && namedBank(bank); ++bank)
-            LogPrintf(*works.sys.log, kLogError, "can't delete file bank %d", bank);
+    if (removals.empty()) return;
+    if (CommitSettingsFiles(works, removals, RemountReport::LogAndStandardError) ==
+        SettingsWrite::NotWritten) {
+        for (int bank = fromBank; bank < toBank; ++bank) {
+            if (namedBank(bank))
+                LogPrintf(*works.sys.log, kLogError, "can't delete file bank %d", bank);
+        }
+    }
+}
+
+void ResetBank(Works& works, int resetBank) {
+    const int banks = works.MAXbank;
+    if (resetBank >= 0 && resetBank <= banks) {
+        const int from = resetBank == banks ? 0 : resetBank;
+        DeleteBanks(works, from, resetBank == banks ? banks : resetBank + 1);
     }
     LoadAllBankTable(works, works.NumBanco);
     works.bandRow = -1;

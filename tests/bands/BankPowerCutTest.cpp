@@ -162,12 +162,20 @@ TEST(BankPowerCut, CopyLeavesTheDestinationWhollyOldOrWhollyNew) {
 }
 
 TEST(BankPowerCut, ResetLeavesTheBanksWhollyOldOrWhollyReset) {
-    for (int bank : {4, 5}) {  // 5 = MAXbank: every bank
-        const Figure figure = cutEverywhere([bank](Works& w) { ResetBank(w, bank); }, 100);
-        report(bank == 5 ? "reset of every bank" : "bank reset", figure);
-        EXPECT_EQ(figure.whollyOld + figure.whollyNew, figure.cuts);
-        EXPECT_GT(figure.whollyOld, 0);
-        EXPECT_GT(figure.whollyNew, 0);
+    const struct {
+        const char* what;
+        BankChange change;
+    } resets[] = {
+        {"bank reset", [](Works& w) { ResetBank(w, 4); }},
+        {"reset of every bank", [](Works& w) { ResetBank(w, w.MAXbank); }},
+        {"banks of the factory default", [](Works& w) { DeleteBanks(w, 0, 20); }},
+    };
+    for (const auto& reset : resets) {
+        const Figure figure = cutEverywhere(reset.change, 100);
+        report(reset.what, figure);
+        EXPECT_EQ(figure.whollyOld + figure.whollyNew, figure.cuts) << reset.what;
+        EXPECT_GT(figure.whollyOld, 0) << reset.what;
+        EXPECT_GT(figure.whollyNew, 0) << reset.what;
     }
 }
 
