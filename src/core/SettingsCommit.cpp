@@ -78,17 +78,19 @@ std::string settingsFile(Works& works, std::string_view name) {
 }
 
 // Carries out the change a journal names: what was renamed or removed before the cut is done
-// already, the rest is done now. Then the journal goes. Callers hold the folder's lock.
-void finishJournal(Works& works) {
+// already, the rest is done now. Then the journal goes. False when a journal is left that
+// could not be read: its temporary files are then the only copy of the change. Callers hold
+// the folder's lock.
+bool finishJournal(Works& works) {
     FileStepWatch* watch = works.sys.fileSteps;
     const std::string journal = works.sys.paths.of(kSettingsJournalPath);
     std::string text;
     const int error = ReadWholeFileOrError(journal, text);
-    if (error == ENOENT) return;
+    if (error == ENOENT) return true;
     if (error != 0) {
         LogPrintf(*works.sys.log, kLogError, "can't read %s (error %d): change left unfinished",
                   kSettingsJournalPath, error);
-        return;
+        return false;
     }
     const std::vector<JournalEntry> entries = parseJournal(text);
     for (const JournalEntry& entry : entries) {
@@ -105,6 +107,7 @@ void finishJournal(Works& works) {
     LogPrintf(*works.sys.log, kLogInfo,
               "%s: finished a change of %zu settings files that a power cut interrupted",
               kSettingsJournalPath, entries.size());
+    return true;
 }
 
 void dropTemporaries(const std::vector<std::string>& paths, size_t count) {
@@ -116,7 +119,8 @@ SettingsWrite commitLocked(Works& works, const std::vector<SettingsChange>& chan
     FileStepWatch* watch = works.sys.fileSteps;
     Log& log = *works.sys.log;
     const std::string journal = works.sys.paths.of(kSettingsJournalPath);
-    finishJournal(works);  // one left by a start that could not remount: it comes first
+    // One left by a start that could not remount comes first: a new journal would replace it.
+    if (!finishJournal(works)) return SettingsWrite::NotWritten;
 
     std::vector<std::string> paths;
     for (const SettingsChange& change : changes)
@@ -195,9 +199,10 @@ void RecoverSettingsFolder(Works& works) {
 
     auto lock = LockSettingsFolder();
     if (!RemountSettingsReadWrite(works)) return;
-    finishJournal(works);
-    // What is left was never decided: the files it would have replaced stay as they are.
-    for (const std::string& name : leftovers()) {
+    // What is left after the journal was never decided: the files it would have replaced stay
+    // as they are.
+    const bool decidedChangesDone = finishJournal(works);
+    for (const std::string& name : decidedChangesDone ? leftovers() : std::vector<std::string>{}) {
         RemoveFileIfPresent(folder + "/" + name, works.sys.fileSteps);
         LogPrintf(*works.sys.log, kLogInfo, "removed %s/%s, left by a write a power cut stopped",
                   kSettingsFolderPath, name.c_str());

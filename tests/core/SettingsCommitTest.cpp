@@ -109,6 +109,21 @@ TEST_F(SettingsCommit, JournalReachesNoFileOutsideTheSettingsFolder) {
     EXPECT_FALSE(exists("/opt/set/pending.txt"));
 }
 
+// A journal that cannot be read (here a folder in its place) leaves the change's temporary
+// files alone: they may be the only copy of a change already decided.
+TEST_F(SettingsCommit, UnreadableJournalKeepsTheTemporaryFiles) {
+    std::filesystem::create_directory(station.file("/opt/set/pending.txt"));
+    station.writeFile("/opt/set/antenna_b4.txt.new", "!Zib\n");
+    RecoverSettingsFolder(works);
+    EXPECT_EQ(station.readFile("/opt/set/antenna_b4.txt.new"), "!Zib\n");
+    EXPECT_TRUE(station.log().hasSystem(
+        kLogError, "can't read /opt/set/pending.txt (error 21): change left unfinished"));
+    EXPECT_EQ(
+        CommitSettingsFiles(works, {{.path = "/opt/set/b.txt", .remove = false, .content = "b\n"}}),
+        SettingsWrite::NotWritten);
+    EXPECT_FALSE(exists("/opt/set/b.txt"));
+}
+
 // A start that could not remount leaves the journal; the next change finishes it first, so
 // that its own journal does not replace the unfinished one.
 TEST_F(SettingsCommit, JournalLeftByAFailedRemountIsFinishedBeforeTheNextChange) {
