@@ -20,12 +20,12 @@ struct JournalEntry {
     std::string name;
 };
 
-std::string baseNameOf(const std::string& path) {
+std::string journalBaseName(const std::string& path) {
     const size_t slash = path.rfind('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-bool inSettingsFolder(const std::string& path) {
+bool isSettingsFolderFile(const std::string& path) {
     const std::string folder = std::string(kSettingsFolderPath) + "/";
     return path.size() > folder.size() && path.starts_with(folder) &&
            path.find('/', folder.size()) == std::string::npos;
@@ -46,7 +46,7 @@ std::string journalText(const std::vector<SettingsChange>& changes) {
     std::string text;
     for (const SettingsChange& change : changes) {
         text.append(change.remove ? kRemoveWord : kReplaceWord);
-        text.append(baseNameOf(change.path)).push_back('\n');
+        text.append(journalBaseName(change.path)).push_back('\n');
     }
     return text;
 }
@@ -73,7 +73,7 @@ std::vector<JournalEntry> parseJournal(std::string_view text) {
     return entries;
 }
 
-std::string settingsFile(Works& works, std::string_view name) {
+std::string settingsFolderFile(Works& works, std::string_view name) {
     return works.sys.paths.of(std::string(kSettingsFolderPath) + "/" + std::string(name));
 }
 
@@ -94,7 +94,7 @@ bool finishJournal(Works& works) {
     }
     const std::vector<JournalEntry> entries = parseJournal(text);
     for (const JournalEntry& entry : entries) {
-        const std::string path = settingsFile(works, entry.name);
+        const std::string path = settingsFolderFile(works, entry.name);
         if (entry.remove) {
             RemoveFileIfPresent(path, watch);
         } else if (FileExists(DurableTemporaryName(path))) {
@@ -110,7 +110,7 @@ bool finishJournal(Works& works) {
     return true;
 }
 
-void dropTemporaries(const std::vector<std::string>& paths, size_t count) {
+void dropCommitTemporaries(const std::vector<std::string>& paths, size_t count) {
     for (size_t i = 0; i < count && i < paths.size(); ++i)
         RemoveFileIfPresent(DurableTemporaryName(paths[i]));
 }
@@ -129,7 +129,7 @@ SettingsWrite commitLocked(Works& works, const std::vector<SettingsChange>& chan
         if (changes[i].remove) continue;
         if (!WriteTemporaryDurably(paths[i], changes[i].content, {}, watch)) {
             LogPrintf(log, kLogError, "can't write %s", changes[i].path.c_str());
-            dropTemporaries(paths, i);
+            dropCommitTemporaries(paths, i);
             return SettingsWrite::NotWritten;
         }
     }
@@ -137,7 +137,7 @@ SettingsWrite commitLocked(Works& works, const std::vector<SettingsChange>& chan
     SyncFolderOf(journal, watch);
     if (!ReplaceFileDurably(journal, journalText(changes), {}, {}, watch)) {
         LogPrintf(log, kLogError, "can't write %s", kSettingsJournalPath);
-        dropTemporaries(paths, paths.size());
+        dropCommitTemporaries(paths, paths.size());
         return SettingsWrite::NotWritten;
     }
 
@@ -167,7 +167,7 @@ SettingsWrite commitLocked(Works& works, const std::vector<SettingsChange>& chan
 SettingsWrite CommitSettingsFiles(Works& works, const std::vector<SettingsChange>& changes,
                                   RemountReport report) {
     for (const SettingsChange& change : changes) {
-        if (!inSettingsFolder(change.path)) {
+        if (!isSettingsFolderFile(change.path)) {
             LogPrintf(*works.sys.log, kLogError, "%s is no settings file: nothing changed",
                       change.path.c_str());
             return SettingsWrite::NotWritten;

@@ -65,7 +65,7 @@ class LinkRunFlags {
 
 // A setting's value as the log shows it: from works for a number written from works, else
 // from the record.
-std::string settingShown(const Works& works, const SetupKey& key) {
+std::string settingShownInLog(const Works& works, const SetupKey& key) {
     if (key.fromWorks != nullptr) return std::to_string(key.fromWorks(works));
     if (key.kind == SetupKey::Flag) return std::string(1, works.setup->at(key.position));
     return works.setup->text(key.position, key.width);
@@ -74,7 +74,7 @@ std::string settingShown(const Works& works, const SetupKey& key) {
 // A value carrying a control character (a tab aside, which names may hold) or a NUL was not
 // written by a save: taken as it stands it would be cut at the NUL or break its line when
 // written back, so it is refused whole.
-bool holdsControlCharacter(std::string_view value) {
+bool settingHoldsControlCharacter(std::string_view value) {
     for (const char c : value) {
         const auto u = static_cast<unsigned char>(c);
         if ((u < 0x20 && c != '\t') || u == 0x7F) return true;
@@ -84,24 +84,24 @@ bool holdsControlCharacter(std::string_view value) {
 
 // A value outside the setting's allowed set: the setting takes its default, in the record and
 // in works, whatever an earlier line of the file gave it.
-void takeDefault(Works& works, const SetupKey& key, std::string_view value) {
+void takeSettingDefault(Works& works, const SetupKey& key, std::string_view value) {
     LogPrintf(*works.sys.log, kLogError, "%s: %s: -%.*s- not allowed, default taken", kSetupPath,
               key.name, static_cast<int>(value.size()), value.data());
     if (key.position >= 0) setRowRecordDefault(*works.setup, key);
     RestoreWorksDefault(works, key);
 }
 
-void applyFlag(Works& works, const SetupKey& key, std::string_view value) {
+void applyFlagLine(Works& works, const SetupKey& key, std::string_view value) {
     const char c = value.empty() ? '\0' : value.front();
     if (value.empty() || std::string_view(key.allowed).find(c) == std::string_view::npos) {
-        takeDefault(works, key, value);
+        takeSettingDefault(works, key, value);
         return;
     }
     works.setup->set(key.position, c);
     if (key.applyFlag != nullptr) key.applyFlag(works, c);
 }
 
-void applyNumber(Works& works, const SetupKey& key, std::string_view value) {
+void applyNumberLine(Works& works, const SetupKey& key, std::string_view value) {
     // A number is taken as its field in the file holds it: a value written from the record is
     // cut to its width first, so that a save writes back the number that was read; one
     // written from works is whole.
@@ -111,7 +111,7 @@ void applyNumber(Works& works, const SetupKey& key, std::string_view value) {
     }
     int32_t number = 0;
     if (!ScanDecimal(held, number)) {
-        takeDefault(works, key, value);
+        takeSettingDefault(works, key, value);
         return;
     }
     if (key.position >= 0) works.setup->setText(key.position, key.width, value);
@@ -126,23 +126,23 @@ void applyLine(Works& works, std::string_view line) {
             continue;
         }
         const std::string_view value = line.substr(name.size() + 2);
-        if (holdsControlCharacter(value)) {
+        if (settingHoldsControlCharacter(value)) {
             LogPrintf(*works.sys.log, kLogError,
                       "%s: %s: value with a control character refused, -%s- kept", kSetupPath,
-                      key.name, settingShown(works, key).c_str());
+                      key.name, settingShownInLog(works, key).c_str());
             return;
         }
         SetupRecord& s = *works.setup;
         switch (key.kind) {
             case SetupKey::Flag:
-                applyFlag(works, key, value);
+                applyFlagLine(works, key, value);
                 return;
             case SetupKey::Text:
                 s.setText(key.position, key.width, value);
                 if (key.applyText != nullptr) key.applyText(works, s.text(key.position, key.width));
                 return;
             case SetupKey::Number:
-                applyNumber(works, key, value);
+                applyNumberLine(works, key, value);
                 return;
         }
     }

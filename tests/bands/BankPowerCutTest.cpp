@@ -45,7 +45,7 @@ class PowerCutAt : public FileStepWatch {
     long steps_ = 0;
 };
 
-using Folder = std::map<std::string, std::string>;
+using SettingsFiles = std::map<std::string, std::string>;
 
 // Banks 1 (the current one), 2 (a source with a missing tune memory) and 4 (a destination
 // with its own old band table and only two tune memories), and a setup file.
@@ -63,8 +63,8 @@ void writeBanks(TestStation& station) {
     station.writeFile("/opt/set/atu_ant2_b4.txt", "901 3610000 1 2 9 10\n");
 }
 
-Folder settingsFolder(TestStation& station) {
-    Folder folder;
+SettingsFiles settingsFolder(TestStation& station) {
+    SettingsFiles folder;
     for (const std::string& name : FolderEntries(station.file("/opt/set")))
         folder[name] = station.readFile("/opt/set/" + name);
     return folder;
@@ -72,15 +72,15 @@ Folder settingsFolder(TestStation& station) {
 
 using BankChange = std::function<void(Works&)>;
 
-struct Outcome {
+struct CutOutcome {
     bool cut = false;
-    Folder folder;
+    SettingsFiles folder;
 };
 
 // One life of the unit: the banks, the change with the power cut at step cutAt (-1: none),
 // then the next start's recovery, itself cut at recoveryCutAt (-1: none) and run once more.
-Outcome runOnce(const BankChange& change, long cutAt, std::mt19937* random = nullptr,
-                long recoveryCutAt = -1, long* steps = nullptr) {
+CutOutcome runCutLife(const BankChange& change, long cutAt, std::mt19937* random = nullptr,
+                      long recoveryCutAt = -1, long* steps = nullptr) {
     TestStation station;
     Works& works = station.works();
     writeBanks(station);
@@ -105,21 +105,21 @@ Outcome runOnce(const BankChange& change, long cutAt, std::mt19937* random = nul
     return {watch.cut(), settingsFolder(station)};
 }
 
-struct Figure {
+struct CutFigure {
     int cuts = 0, whollyOld = 0, whollyNew = 0;
 };
 
 // Cuts after every step of the change, then at random steps with random partial writes and
 // with the recovery cut too; each outcome must be the folder before or the folder after.
-Figure cutEverywhere(const BankChange& change, int randomCuts) {
-    const Folder before = runOnce([](Works&) {}, -1).folder;
+CutFigure cutEverywhere(const BankChange& change, int randomCuts) {
+    const SettingsFiles before = runCutLife([](Works&) {}, -1).folder;
     long steps = 0;
-    const Folder after = runOnce(change, -1, nullptr, -1, &steps).folder;
+    const SettingsFiles after = runCutLife(change, -1, nullptr, -1, &steps).folder;
     EXPECT_NE(before, after);
     EXPECT_GT(steps, 10);
     std::mt19937 random(20261219);
-    Figure figure;
-    const auto judge = [&](const Outcome& outcome, const std::string& what) {
+    CutFigure figure;
+    const auto judge = [&](const CutOutcome& outcome, const std::string& what) {
         ++figure.cuts;
         if (outcome.folder == before) {
             ++figure.whollyOld;
@@ -133,7 +133,7 @@ Figure cutEverywhere(const BankChange& change, int randomCuts) {
         }
     };
     for (long cutAt = 0; cutAt < steps; ++cutAt) {
-        const Outcome outcome = runOnce(change, cutAt);
+        const CutOutcome outcome = runCutLife(change, cutAt);
         EXPECT_TRUE(outcome.cut) << cutAt;
         judge(outcome, "cut before step " + std::to_string(cutAt));
     }
@@ -141,21 +141,21 @@ Figure cutEverywhere(const BankChange& change, int randomCuts) {
         const long cutAt = std::uniform_int_distribution<long>(0, steps - 1)(random);
         const long recoveryCutAt =
             i % 2 == 0 ? std::uniform_int_distribution<long>(0, 12)(random) : -1;
-        judge(runOnce(change, cutAt, &random, recoveryCutAt),
+        judge(runCutLife(change, cutAt, &random, recoveryCutAt),
               "random cut before step " + std::to_string(cutAt) + ", recovery cut at " +
                   std::to_string(recoveryCutAt));
     }
     return figure;
 }
 
-void report(const char* what, const Figure& f) {
+void reportCutFigure(const char* what, const CutFigure& f) {
     std::printf("%s: %d of %d cuts: wholly old %d, wholly new %d\n", what,
                 f.whollyOld + f.whollyNew, f.cuts, f.whollyOld, f.whollyNew);
 }
 
 TEST(BankPowerCut, CopyLeavesTheDestinationWhollyOldOrWhollyNew) {
-    const Figure figure = cutEverywhere([](Works& w) { CopyBank(w, 2, 4); }, 300);
-    report("bank copy", figure);
+    const CutFigure figure = cutEverywhere([](Works& w) { CopyBank(w, 2, 4); }, 300);
+    reportCutFigure("bank copy", figure);
     EXPECT_EQ(figure.whollyOld + figure.whollyNew, figure.cuts);
     EXPECT_GT(figure.whollyOld, 0);
     EXPECT_GT(figure.whollyNew, 0);
@@ -171,8 +171,8 @@ TEST(BankPowerCut, ResetLeavesTheBanksWhollyOldOrWhollyReset) {
         {"banks of the factory default", [](Works& w) { DeleteBanks(w, 0, 20); }},
     };
     for (const auto& reset : resets) {
-        const Figure figure = cutEverywhere(reset.change, 100);
-        report(reset.what, figure);
+        const CutFigure figure = cutEverywhere(reset.change, 100);
+        reportCutFigure(reset.what, figure);
         EXPECT_EQ(figure.whollyOld + figure.whollyNew, figure.cuts) << reset.what;
         EXPECT_GT(figure.whollyOld, 0) << reset.what;
         EXPECT_GT(figure.whollyNew, 0) << reset.what;
