@@ -57,6 +57,9 @@ void SetModeWorkIDX(Works& works);
 
 // Removes one file of a bank (kind as in BankFileName); a missing file is no error.
 void DeleteFileConf(Works& works, int bank, int kind);
+// Deletes the four files of every bank fromBank..toBank - 1 as one change: a power cut leaves
+// them all or none.
+void DeleteBanks(Works& works, int fromBank, int toBank);
 // Deletes the files of bank resetBank, or of every bank when it equals MAXbank, and reloads
 // the current bank.
 void ResetBank(Works& works, int resetBank);

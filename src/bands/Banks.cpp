@@ -1,7 +1,10 @@
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include "bands/Bands.h"
 #include "core/CommandQueue.h"
+#include "core/SettingsCommit.h"
 #include "core/SettingsFolder.h"
 #include "core/Setup.h"
 #include "core/SetupRecord.h"
@@ -91,7 +94,7 @@ void DeleteFileConf(Works& works, int bank, int kind) {
     const std::string path = works.sys.paths.of(BankFileName(bank, kind));
     auto lock = LockSettingsFolder();
     if (!RemountSettingsReadWrite(works, RemountReport::LogAndStandardError)) return;
-    if (!RemoveFileIfPresent(path)) {
+    if (!RemoveFileIfPresent(path, works.sys.fileSteps)) {
         LogPrintf(*works.sys.log, kLogError, "can't delete file bank %d", bank);
     } else {
         works.unreadableFiles.release(BankFileName(bank, kind));  // gone: a save makes it anew
@@ -99,14 +102,30 @@ void DeleteFileConf(Works& works, int bank, int kind) {
     RemountSettingsReadOnly(works);
 }
 
+void DeleteBanks(Works& works, int fromBank, int toBank) {
+    // The files go together: a power cut leaves every bank wholly removed or wholly as it
+    // was, never a band table without its tune memories.
+    std::vector<SettingsChange> removals;
+    for (int bank = fromBank; bank < toBank; ++bank) {
+        if (!namedBank(bank)) continue;  // only the names the station makes itself
+        for (int kind = 0; kind < kBankFileKinds; ++kind)
+            removals.push_back({.path = BankFileName(bank, kind), .remove = true, .content = {}});
+    }
+    if (removals.empty()) return;
+    if (CommitSettingsFiles(works, removals, RemountReport::LogAndStandardError) ==
+        SettingsWrite::NotWritten) {
+        for (int bank = fromBank; bank < toBank; ++bank) {
+            if (namedBank(bank))
+                LogPrintf(*works.sys.log, kLogError, "can't delete file bank %d", bank);
+        }
+    }
+}
+
 void ResetBank(Works& works, int resetBank) {
     const int banks = works.MAXbank;
-    const bool chosen = resetBank >= 0 && resetBank <= banks;
-    const int from = resetBank == banks ? 0 : resetBank;
-    const int to = resetBank == banks ? banks : resetBank + 1;
-    for (int bank = from; chosen && bank < to; ++bank) {
-        for (int kind = 0; kind < kBankFileKinds; ++kind)
-            DeleteFileConf(works, bank, kind);
+    if (resetBank >= 0 && resetBank <= banks) {
+        const int from = resetBank == banks ? 0 : resetBank;
+        DeleteBanks(works, from, resetBank == banks ? banks : resetBank + 1);
     }
     LoadAllBankTable(works, works.NumBanco);
     works.bandRow = -1;
@@ -115,8 +134,11 @@ void ResetBank(Works& works, int resetBank) {
 void CopyBank(Works& works, int from, int to) {
     // The source is read into copies of its own, so the live tables never hold another
     // bank's rows while the selection pass or the link reads them.
+    std::vector<SettingsChange> files;
     for (int antenna = 0; antenna < kTuneAntennas; ++antenna) {
-        SaveTuneTableFile(works, to, antenna, ReadTuneTableFile(works, from, antenna));
+        ErrPrintf(*works.sys.log, "SaveTabAtu Bank%i , antenna %i\n", to, antenna);
+        files.push_back({.path = AtuFileName(to, antenna),
+                         .content = FormatTabAtu(ReadTuneTableFile(works, from, antenna))});
     }
     BandTable table = CopyTabAntenna(works);
     std::string text;
@@ -127,6 +149,10 @@ void CopyBank(Works& works, int from, int to) {
             table.rows[row] = DefaultAntennaRow(row);
         table.count = kBandRows;
     }
-    WriteTableFile(works, AntennaFileName(to), FormatTabConfig(table, works.ModeWorkIdx));
+    files.push_back(
+        {.path = AntennaFileName(to), .content = FormatTabConfig(table, works.ModeWorkIdx)});
+    // The four files land together: a power cut leaves the destination wholly its old bank
+    // or wholly the copy.
+    CommitSettingsFiles(works, files, RemountReport::LogAndStandardError);
     LoadAllBankTable(works, works.NumBanco);
 }

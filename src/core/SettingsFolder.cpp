@@ -47,7 +47,8 @@ SettingsWrite WriteSettingsFile(Works& works, std::string_view path, std::string
     }
     auto lock = LockSettingsFolder();
     if (!RemountSettingsReadWrite(works, how.report)) return SettingsWrite::NotMounted;
-    const bool written = ReplaceFileDurably(works.sys.paths.of(path), content, how.file);
+    const bool written =
+        ReplaceFileDurably(works.sys.paths.of(path), content, how.file, {}, works.sys.fileSteps);
     RemountSettingsReadOnly(works);
     return written ? SettingsWrite::Written : SettingsWrite::NotWritten;
 }

@@ -1,5 +1,6 @@
 #include "core/Setup.h"
 
+#include <algorithm>
 #include <iterator>
 #include <string>
 
@@ -18,19 +19,26 @@ constexpr const char* kSetupPath = "/opt/set/setup.txt";
 // Lines are read as by a 100-byte line buffer: longer lines arrive in pieces.
 constexpr size_t kLineChunk = 99;
 
-// The record before any file is read: a '1' in every character but the last, then the record
-// default of every row.
+// The characters of one row in the record before any file is read: a '1' in every character
+// but the record's last, then the row's own default.
+void setRowRecordDefault(SetupRecord& s, const SetupKey& key) {
+    for (int i = key.position; i < key.position + key.width; ++i)
+        s.set(i, i < SetupRecord::kSize - 1 ? '1' : '\0');
+    if (key.setupDefault == nullptr) return;
+    if (key.kind == SetupKey::Flag) {
+        s.set(key.position, key.setupDefault[0]);
+    } else {
+        s.setText(key.position, key.width, key.setupDefault);
+    }
+}
+
+// The whole record before any file is read; the characters no key keeps are '1' as well.
 void setRecordDefaults(SetupRecord& s) {
     s.clear();
-    for (int i = 0; i < 284; ++i)
+    for (int i = 0; i < SetupRecord::kSize - 1; ++i)
         s.set(i, '1');
     for (const SetupKey& key : SetupKeys()) {
-        if (key.setupDefault == nullptr) continue;
-        if (key.kind == SetupKey::Flag) {
-            s.set(key.position, key.setupDefault[0]);
-        } else {
-            s.setText(key.position, key.width, key.setupDefault);
-        }
+        if (key.position >= 0) setRowRecordDefault(s, key);
     }
 }
 
@@ -55,6 +63,61 @@ class LinkRunFlags {
     char chars_[std::size(kLinkRunFlags)] = {};
 };
 
+// A setting's value as the log shows it: from works for a number written from works, else
+// from the record.
+std::string settingShownInLog(const Works& works, const SetupKey& key) {
+    if (key.fromWorks != nullptr) return std::to_string(key.fromWorks(works));
+    if (key.kind == SetupKey::Flag) return std::string(1, works.setup->at(key.position));
+    return works.setup->text(key.position, key.width);
+}
+
+// A value carrying a control character (a tab aside, which names may hold) or a NUL was not
+// written by a save: taken as it stands it would be cut at the NUL or break its line when
+// written back, so it is refused whole.
+bool settingHoldsControlCharacter(std::string_view value) {
+    for (const char c : value) {
+        const auto u = static_cast<unsigned char>(c);
+        if ((u < 0x20 && c != '\t') || u == 0x7F) return true;
+    }
+    return false;
+}
+
+// A value outside the setting's allowed set: the setting takes its default, in the record and
+// in works, whatever an earlier line of the file gave it.
+void takeSettingDefault(Works& works, const SetupKey& key, std::string_view value) {
+    LogPrintf(*works.sys.log, kLogError, "%s: %s: -%.*s- not allowed, default taken", kSetupPath,
+              key.name, static_cast<int>(value.size()), value.data());
+    if (key.position >= 0) setRowRecordDefault(*works.setup, key);
+    RestoreWorksDefault(works, key);
+}
+
+void applyFlagLine(Works& works, const SetupKey& key, std::string_view value) {
+    const char c = value.empty() ? '\0' : value.front();
+    if (value.empty() || std::string_view(key.allowed).find(c) == std::string_view::npos) {
+        takeSettingDefault(works, key, value);
+        return;
+    }
+    works.setup->set(key.position, c);
+    if (key.applyFlag != nullptr) key.applyFlag(works, c);
+}
+
+void applyNumberLine(Works& works, const SetupKey& key, std::string_view value) {
+    // A number is taken as its field in the file holds it: a value written from the record is
+    // cut to its width first, so that a save writes back the number that was read; one
+    // written from works is whole.
+    std::string_view held = value;
+    if (key.position >= 0 && key.fromWorks == nullptr) {
+        held = value.substr(0, std::min(value.size(), static_cast<size_t>(key.width - 1)));
+    }
+    int32_t number = 0;
+    if (!ScanDecimal(held, number)) {
+        takeSettingDefault(works, key, value);
+        return;
+    }
+    if (key.position >= 0) works.setup->setText(key.position, key.width, value);
+    if (key.applyNumber != nullptr) key.applyNumber(works, number);
+}
+
 void applyLine(Works& works, std::string_view line) {
     for (const SetupKey& key : SetupKeys()) {
         const std::string_view name(key.name);
@@ -62,40 +125,25 @@ void applyLine(Works& works, std::string_view line) {
             line.substr(name.size(), 2) != ": ") {
             continue;
         }
-        // The value is the rest of the line as it stands, control characters and all.
         const std::string_view value = line.substr(name.size() + 2);
+        if (settingHoldsControlCharacter(value)) {
+            LogPrintf(*works.sys.log, kLogError,
+                      "%s: %s: value with a control character refused, -%s- kept", kSetupPath,
+                      key.name, settingShownInLog(works, key).c_str());
+            return;
+        }
         SetupRecord& s = *works.setup;
         switch (key.kind) {
-            case SetupKey::Flag: {
-                if (value.empty()) return;
-                const char c = value.front();
-                if (key.allowed != nullptr &&
-                    std::string_view(key.allowed).find(c) == std::string_view::npos) {
-                    return;
-                }
-                s.set(key.position, c);
-                if (key.applyFlag != nullptr) key.applyFlag(works, c);
+            case SetupKey::Flag:
+                applyFlagLine(works, key, value);
                 return;
-            }
             case SetupKey::Text:
                 s.setText(key.position, key.width, value);
                 if (key.applyText != nullptr) key.applyText(works, s.text(key.position, key.width));
                 return;
-            case SetupKey::Number: {
-                // A number is taken as its field in the file holds it: a value written from
-                // the record is cut to its width first, so that a save writes back the number
-                // that was read; one written from works is whole.
-                std::string held(value);
-                if (key.position >= 0) {
-                    s.setText(key.position, key.width, value);
-                    if (key.fromWorks == nullptr) held = s.text(key.position, key.width);
-                }
-                int32_t number = 0;
-                if (ScanDecimal(held, number) && key.applyNumber != nullptr) {
-                    key.applyNumber(works, number);
-                }
+            case SetupKey::Number:
+                applyNumberLine(works, key, value);
                 return;
-            }
         }
     }
 }

@@ -56,8 +56,9 @@ constexpr SetupKey row(const char* name, K::Kind kind, int position, int width,
 
 // A flag kept in the record, which may also set other characters of it.
 constexpr SetupKey flag(const char* name, int position, const char* setupDefault = nullptr,
-                        void (*apply)(Works&, char) = nullptr) {
+                        void (*apply)(Works&, char) = nullptr, const char* allowed = "01") {
     SetupKey key = row(name, K::Flag, position, 1, setupDefault, {});
+    key.allowed = allowed;
     key.applyFlag = apply;
     return key;
 }
@@ -153,7 +154,7 @@ constexpr SetupKey kKeys[] = {
     flag("EnableCAT", p::EnableCAT, "0"),
     flag("EnableLinear", p::EnableLinear),
     flag("EnableTime", p::EnableTime),
-    flag("WebSocket", p::WebSocket, "1"),
+    flag("WebSocket", p::WebSocket, "1", nullptr, "012"),
     text("Pitch", p::Pitch, 10, "2500"),
     text("Quality", p::Quality, 4, "100"),
     text("AudioIn", p::AudioIn, 20, "hw:1"),
@@ -177,25 +178,25 @@ constexpr SetupKey kKeys[] = {
         "NumAntenna", p::NumAntenna, "123", "1", {"1"},
         [](Works& w, char c) { w.antenna = static_cast<int32_t>(c - '1'); },
         [](const Works& w) { return std::string(1, static_cast<char>(w.antenna + '1')); }),
-    digit<&Works::EnablePwrPeak>("EnablePwrPeak", p::EnablePwrPeak, nullptr, "0", {"0", kAtRead}),
-    digit<&Works::TempMode>("TempMode", p::TempMode, nullptr, "0", {"0", kAtRead}),
-    digit<&Works::FreqSensIn>("FreqSensIn", p::FreqSensIn, nullptr, "0", {"0"}),
+    digit<&Works::EnablePwrPeak>("EnablePwrPeak", p::EnablePwrPeak, "01", "0", {"0", kAtRead}),
+    digit<&Works::TempMode>("TempMode", p::TempMode, "01", "0", {"0", kAtRead}),
+    digit<&Works::FreqSensIn>("FreqSensIn", p::FreqSensIn, "0123456789", "0", {"0"}),
     integer<&Works::FreqPeriodTime>("FreqPeriodTime", p::FreqPeriodTime, 5, "10", {"10"}),
     digit<&Works::Attenuator>("Attenuator", p::Attenuator, "0123", "0", {"0"}),
     digit<&Works::AttenuatorTune>("AttenuatorTune", p::AttenuatorTune, "0123", "0", {"0"}),
     fraction<&Works::SWRescAutoTune, 100>("SWRescAutoTune", p::SWRescAutoTune, 6, "0",
                                           {"0", kAtRead}),
-    digit<&Works::ViewTimeStr>("ViewTimeStr", p::ViewTimeStr, nullptr, "0", {"0"}),
-    digit<&Works::ViewTemp>("ViewTemp", p::ViewTemp, nullptr, "0", {"0"}),
+    digit<&Works::ViewTimeStr>("ViewTimeStr", p::ViewTimeStr, "01", "0", {"0"}),
+    digit<&Works::ViewTemp>("ViewTemp", p::ViewTemp, "01", "0", {"0"}),
     fraction<&Works::MaxTemperature, 10>("MaxTemperature", p::MaxTemperature, 6, "600", {"600"}),
     fraction<&Works::MaxTemperature2, 10>("MaxTemperature2", p::MaxTemperature2, 6, nullptr,
                                           {"800"}),
     digit<&Works::AutoTuneMaxCicli>("AutoTuneMaxCicli", p::AutoTuneMaxCicli, "01234", "0",
                                     {"0", kAtRead}),
-    digit<&Works::PowerUnits>("PowerUnits", p::PowerUnits, nullptr, "0", {"0"}),
+    digit<&Works::PowerUnits>("PowerUnits", p::PowerUnits, "01", "0", {"0"}),
     digit<&Works::SaveScreenIdx>("SaveScreenIdx", p::SaveScreenIdx, "01234", "0", {"0"}),
     flag(
-        "AutoTuneMode", p::AutoTuneMode, nullptr, "0", {"0", kAtRead},
+        "AutoTuneMode", p::AutoTuneMode, "01", "0", {"0", kAtRead},
         // Only the enable bit: the other bits belong to a search and the transceiver link.
         [](Works& w, char c) {
             if (digitOf(c) & 1) {
@@ -234,10 +235,10 @@ constexpr SetupKey kKeys[] = {
     integer<&TimerPeakSec>("Peak_Time", p::Peak_Time, 6, "3000", {"3000"}),
     integer<&Works::MAXbank>("MAXbank", p::MAXbank, 4, "20", {"20"}),
     fraction<&TIME_LONG_PRESS, 10>("BTN_longpress_Time", p::BTN_longpress_Time, 6, "5", {"5"}),
-    digit<&Works::EnableDebug>("EnableDebug", p::EnableDebug, nullptr, nullptr, {"0"}),
+    digit<&Works::EnableDebug>("EnableDebug", p::EnableDebug, "01", nullptr, {"0"}),
     flag("Enable1600", p::Enable1600, nullptr,
          [](Works& w, char) { w.setup->set(p::SpectrumSource, '1'); }),
-    digit<&Works::EnableLOGTemp>("EnableLOGTemp", p::EnableLOGTemp, nullptr, nullptr, {"0"}),
+    digit<&Works::EnableLOGTemp>("EnableLOGTemp", p::EnableLOGTemp, "01", nullptr, {"0"}),
 };
 
 static_assert(std::size(kKeys) == 63, "setup.txt has 63 keys");
@@ -261,14 +262,17 @@ std::string SettingText(const SetupRecord& setup, int position) {
 
 void RestoreWorksDefaults(Works& works, SetupKey::Restore restore) {
     for (const SetupKey& key : kKeys) {
-        if (key.worksDefault == nullptr || key.restore != restore) continue;
-        const std::string_view value(key.worksDefault);
-        int32_t number = 0;
-        if (key.applyFlag != nullptr) key.applyFlag(works, value.front());
-        if (key.applyText != nullptr) key.applyText(works, value);
-        if (key.applyNumber != nullptr && ScanDecimal(value, number))
-            key.applyNumber(works, number);
+        if (key.restore == restore) RestoreWorksDefault(works, key);
     }
+}
+
+void RestoreWorksDefault(Works& works, const SetupKey& key) {
+    if (key.worksDefault == nullptr) return;
+    const std::string_view value(key.worksDefault);
+    int32_t number = 0;
+    if (key.applyFlag != nullptr) key.applyFlag(works, value.front());
+    if (key.applyText != nullptr) key.applyText(works, value);
+    if (key.applyNumber != nullptr && ScanDecimal(value, number)) key.applyNumber(works, number);
 }
 
 bool ScanDecimal(std::string_view text, int32_t& value) {

@@ -28,9 +28,10 @@ struct SetupKey {
     // through the setting's own conversion); nullptr: the setting has no works value.
     const char* worksDefault = nullptr;
     Restore restore = WithRecordDefaults;
-    // Flags: the characters a line may carry (nullptr: any). A line with another is ignored,
-    // because these settings index tables.
-    const char* allowed = nullptr;
+    // Flags: the characters a line may carry. A line with another takes the default: a run
+    // flag read as anything but '0' or '1' would switch its thread off unnoticed, and the
+    // others index tables.
+    const char* allowed = "01";
     void (*applyFlag)(Works&, char) = nullptr;
     void (*applyNumber)(Works&, int32_t) = nullptr;
     void (*applyText)(Works&, std::string_view) = nullptr;
@@ -50,6 +51,8 @@ std::string SettingText(const SetupRecord& setup, int position);
 
 // Gives works the default of every setting whose row is restored at that moment.
 void RestoreWorksDefaults(Works& works, SetupKey::Restore restore);
+// Gives works the default of one setting (nothing for a setting with no works value).
+void RestoreWorksDefault(Works& works, const SetupKey& key);
 
 // The decimal scan of a number value: optional blanks and sign, then digits; false when there
 // are no digits or the number does not fit in 32 bits.

@@ -1,11 +1,13 @@
 #include "platform/Files.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <memory>
 
 #include "platform/UniqueFd.h"
 
@@ -28,9 +30,9 @@ std::string folderOf(const std::string& path) {
     return path.substr(0, slash);
 }
 
-void syncFolder(const std::string& path) {
-    UniqueFd folder(::open(folderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (folder.valid()) ::fsync(folder.get());
+void announce(FileStepWatch* watch, FileStep step, const std::string& path, int fd = -1,
+              std::string_view bytes = {}) {
+    if (watch != nullptr) watch->before(step, path, fd, bytes);
 }
 
 }  // namespace
@@ -39,29 +41,68 @@ std::string DurableTemporaryName(const std::string& path) {
     return path + ".new";
 }
 
-bool ReplaceFileDurably(const std::string& path, std::string_view content, FileMode fileMode,
-                        const std::function<void()>& beforeRename) {
+void SyncFolderOf(const std::string& path, FileStepWatch* watch) {
+    const std::string folderPath = folderOf(path);
+    announce(watch, FileStep::SyncFolder, folderPath);
+    UniqueFd folder(::open(folderPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (folder.valid()) ::fsync(folder.get());
+}
+
+bool WriteTemporaryDurably(const std::string& path, std::string_view content, FileMode fileMode,
+                           FileStepWatch* watch) {
     const std::string temporary = DurableTemporaryName(path);
     mode_t mode = fileMode.mode;
     struct stat current {};
     if (!fileMode.force && ::stat(path.c_str(), &current) == 0) mode = current.st_mode & 07777;
-    {
-        UniqueFd file(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode));
-        if (!file.valid()) return false;
-        if (::fchmod(file.get(), mode) != 0 || !writeAll(file.get(), content) ||
-            ::fsync(file.get()) != 0) {
-            file.reset();
-            ::unlink(temporary.c_str());
-            return false;
-        }
+    UniqueFd file(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode));
+    if (!file.valid()) return false;
+    bool written = ::fchmod(file.get(), mode) == 0;
+    if (written) {
+        announce(watch, FileStep::Write, temporary, file.get(), content);
+        written = writeAll(file.get(), content);
     }
-    if (beforeRename) beforeRename();
-    if (::rename(temporary.c_str(), path.c_str()) != 0) {
+    if (written) {
+        announce(watch, FileStep::Sync, temporary);
+        written = ::fsync(file.get()) == 0;
+    }
+    if (!written) {
+        file.reset();
         ::unlink(temporary.c_str());
+    }
+    return written;
+}
+
+bool RenameTemporary(const std::string& path, FileStepWatch* watch) {
+    announce(watch, FileStep::Rename, path);
+    return ::rename(DurableTemporaryName(path).c_str(), path.c_str()) == 0;
+}
+
+bool ReplaceFileDurably(const std::string& path, std::string_view content, FileMode fileMode,
+                        const std::function<void()>& beforeRename, FileStepWatch* watch) {
+    if (!WriteTemporaryDurably(path, content, fileMode, watch)) return false;
+    if (beforeRename) beforeRename();
+    if (!RenameTemporary(path, watch)) {
+        ::unlink(DurableTemporaryName(path).c_str());
         return false;
     }
-    syncFolder(path);
+    SyncFolderOf(path, watch);
     return true;
+}
+
+std::vector<std::string> FolderEntries(const std::string& folder) {
+    std::vector<std::string> names;
+    const std::unique_ptr<DIR, int (*)(DIR*)> listing(::opendir(folder.c_str()), ::closedir);
+    if (listing == nullptr) return names;
+    while (const dirent* entry = ::readdir(listing.get())) {
+        const std::string name = entry->d_name;
+        if (name != "." && name != "..") names.push_back(name);
+    }
+    return names;
+}
+
+bool FileExists(const std::string& path) {
+    struct stat s {};
+    return ::lstat(path.c_str(), &s) == 0;
 }
 
 bool ReadWholeFile(const std::string& path, std::string& content) {
@@ -98,6 +139,7 @@ bool AppendToFile(const std::string& path, std::string_view header, std::string_
     return writeAll(file.get(), text);
 }
 
-bool RemoveFileIfPresent(const std::string& path) {
+bool RemoveFileIfPresent(const std::string& path, FileStepWatch* watch) {
+    announce(watch, FileStep::Remove, path);
     return ::unlink(path.c_str()) == 0 || errno == ENOENT;
 }

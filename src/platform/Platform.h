@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "platform/Clock.h"
+#include "platform/Files.h"
 #include "platform/Gpio.h"
 #include "platform/Keyboard.h"
 #include "platform/Log.h"
@@ -22,8 +23,11 @@ struct Platform {
     std::unique_ptr<Screen> screen;
     std::unique_ptr<Keyboards> keyboards;  // the console keyboard
     std::unique_ptr<Gpio> gpio;
-    std::unique_ptr<UsbBus> usb;  // none: USB cannot be reached
+    std::unique_ptr<UsbBus> usb;               // none: USB cannot be reached
     std::unique_ptr<UsbSessions> usbSessions;  // the receiver's stream; none: not reached
+    // Sees every step of the settings folder's durable writes; none on the unit (a test sets
+    // one to cut the power at a chosen step). Not owned.
+    FileStepWatch* fileSteps = nullptr;
 };
 
 // The unit's own platform: the real paths, syslog, /bin/sh, the system clock, the

@@ -7,6 +7,7 @@
 #include "bands/Bands.h"
 #include "bands/Selection.h"
 #include "core/CommandQueue.h"
+#include "core/SettingsCommit.h"
 #include "core/Setup.h"
 #include "core/SetupRecord.h"
 #include "core/StartupCommands.h"
@@ -87,6 +88,10 @@ void StartStation(Works& works) {
     CntNetMask = 3;
     CntGateway = 3;
 
+    // A power cut may have stopped a write of several settings files (a bank copy or reset)
+    // or of one: it is finished or undone before any of them is read.
+    RecoverSettingsFolder(works);
+    RemoveLeftoverLanFile(works);
     ReadConfigFile(works);
     InitMicroCmd(works);
     ReadVentolaFile(works);

@@ -12,8 +12,7 @@
 
 namespace {
 
-constexpr int kBanks = 20;         // every bank a table file can belong to
-constexpr int kBankFileKinds = 4;  // three tune memories and the band table
+constexpr int kBanks = 20;  // every bank a table file can belong to
 constexpr uint8_t kBoardOffHw = 0x85;
 constexpr const char* kUiUpdateScript = "/opt/ZibYop/getpack.sh";
 
@@ -38,10 +37,7 @@ void applyDefaultsInForce(Works& works) {
 }
 
 void factoryReset(Works& works) {
-    for (int bank = 0; bank < kBanks; ++bank) {
-        for (int kind = 0; kind < kBankFileKinds; ++kind)
-            DeleteFileConf(works, bank, kind);
-    }
+    DeleteBanks(works, 0, kBanks);
     FactoryDefaultSetup(works);
     works.factoryArm = 0;
     applyDefaultsInForce(works);

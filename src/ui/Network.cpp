@@ -1,5 +1,7 @@
 #include "ui/Network.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -40,6 +42,24 @@ AddrText* textOfKeyword(std::string_view keyword) {
     return nullptr;
 }
 
+// False when one of the (at most four) parts SplitAddr stores is a number above 255, which
+// a byte would wrap into another address. Counted in 64 bits and capped, as a part may be
+// any run of digits.
+bool addressOctetsFit(std::string_view text) {
+    size_t pos = 0;
+    for (int part = 0; part < 4 && pos <= text.size(); ++part) {
+        uint64_t value = 0;
+        for (; pos < text.size() && text[pos] >= '0' && text[pos] <= '9'; ++pos) {
+            value = std::min<uint64_t>(value * 10 + static_cast<uint64_t>(text[pos] - '0'), 256);
+        }
+        if (value > 255) return false;
+        pos = text.find('.', pos);
+        if (pos == std::string_view::npos) break;
+        ++pos;  // past the dot
+    }
+    return true;
+}
+
 }  // namespace
 
 void SplitAddr(const char* text, AddrOctets& octets) {
@@ -78,18 +98,28 @@ int ReadLanParam(Works& works) {
     IP.clear();
     NetMask.clear();
     size_t lineStart = 0;
+    int lineNumber = 0;
     while (lineStart < content.size()) {
         size_t lineEnd = content.find('\n', lineStart);
         if (lineEnd == std::string::npos) lineEnd = content.size();
         const std::string_view line(content.data() + lineStart, lineEnd - lineStart);
         lineStart = lineEnd + 1;
+        ++lineNumber;
 
         size_t pos = 0;
-        AddrText* text = textOfKeyword(nextWord(line, pos));
+        const std::string_view keyword = nextWord(line, pos);
+        AddrText* text = textOfKeyword(keyword);
         if (text == nullptr) continue;
-        const std::string_view value = nextWord(line, pos);
+        const std::string_view value = nextWord(line, pos).substr(0, kAddrTextSize - 1);
         if (value.empty()) continue;
-        text->set(value.substr(0, kAddrTextSize - 1));
+        if (!addressOctetsFit(value)) {
+            LogAndErrPrintf(log, kLogError, ErrEnd::Newline,
+                            "%s line %d refused: an octet of %.*s %.*s is above 255",
+                            kInterfacesFile, lineNumber, static_cast<int>(keyword.size()),
+                            keyword.data(), static_cast<int>(value.size()), value.data());
+            continue;
+        }
+        text->set(value);
         if (text == &IP) ErrPrintf(log, "ip: %s\n", IP.get().c_str());
         if (text == &NetMask) ErrPrintf(log, "NetMask: %s\n", NetMask.get().c_str());
     }

@@ -44,3 +44,7 @@ int ReadLanParam(Works& works);
 // not be made writable or the file could not be read or replaced (then the network is not
 // restarted). beforeRename runs once the new file is on the disk, before it replaces the old.
 int SaveLanParam(Works& works, const std::function<void()>& beforeRename = {});
+
+// At start-up: removes the temporary file a power cut left while SaveLanParam was writing
+// (the old file is still in place), remounting the root file system writable for it.
+void RemoveLeftoverLanFile(Works& works);

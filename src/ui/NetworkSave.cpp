@@ -81,3 +81,19 @@ int SaveLanParam(Works& works, const std::function<void()>& beforeRename) {
     // The root file system stays writable, as the network tools may want to write too.
     return shell.run(kRestartNetwork).status;
 }
+
+void RemoveLeftoverLanFile(Works& works) {
+    const std::string temporary = DurableTemporaryName(works.sys.paths.of(kInterfacesFile));
+    if (!FileExists(temporary)) return;
+    Log& log = *works.sys.log;
+    const ShellResult mounted = works.sys.shell->run(kRemountRootReadWrite);
+    if (mounted.status != 0) {
+        LogAndErrPrintf(log, kLogError, ErrEnd::Newline, "can't mount rw / %d", mounted.error);
+        return;
+    }
+    if (RemoveFileIfPresent(temporary, works.sys.fileSteps)) {
+        SyncFolderOf(temporary, works.sys.fileSteps);
+        LogPrintf(log, kLogInfo, "removed %s.new, left by a write a power cut stopped",
+                  kInterfacesFile);
+    }
+}

@@ -134,11 +134,11 @@ const LineCase kLineCases[] = {
     {"TabInsideACaptureDeviceIsKept", "AudioIn: plug:\tmic\n",
      [](Works& w) { EXPECT_EQ(w.setup->text(p::AudioIn, 20), "plug:\tmic"); }, "AudioIn",
      "AudioIn: plug:\tmic"},
-    {"FlagStartingWithAControlCharacterIsTaken", "EnableKeyb: \x01\n",
-     [](Works& w) { EXPECT_EQ(w.setup->at(p::EnableKeyb), '\x01'); }, "EnableKeyb",
-     "EnableKeyb: \x01"},
-    {"SecondCarriageReturnStaysInTheValue", "Pitch: 25\r\r\n",
-     [](Works& w) { EXPECT_EQ(w.setup->text(p::Pitch, 10), "25\r"); }, "Pitch", "Pitch: 25\r\r"},
+    // A control character in a value is refused: the flag keeps what the line before gave.
+    {"FlagWithAControlCharacterIsRefused", "EnableKeyb: 0\nEnableKeyb: \x01\n",
+     [](Works& w) { EXPECT_EQ(w.setup->at(p::EnableKeyb), '0'); }, "EnableKeyb", "EnableKeyb: 0"},
+    {"SecondCarriageReturnIsRefused", "Pitch: 25\r\r\n",
+     [](Works& w) { EXPECT_EQ(w.setup->text(p::Pitch, 10), "2500"); }, "Pitch", "Pitch: 2500"},
     // A number is what its field holds: cut to five characters, then converted.
     {"WideTenthsOfADegreeAreReadAsTheFieldHoldsThem", "MaxTemperature: 1234567\n",
      [](Works& w) { EXPECT_FLOAT_EQ(w.MaxTemperature, 1234.5f); }, "MaxTemperature",

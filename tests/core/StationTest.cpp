@@ -7,6 +7,7 @@
 #include "bands/Selection.h"
 #include "core/PassPhrase.h"
 #include "core/Threads.h"
+#include "platform/Files.h"
 #include "platform/StopSignal.h"
 #include "station/StartupThreads.h"
 #include "support/TestStation.h"
@@ -154,6 +155,32 @@ TEST_F(StationRun, StartUpThresholdsAreThoseOfTheConfigRowOfTheFrequency) {
     EXPECT_EQ(works.tsFwd, 3656);
     EXPECT_EQ(works.tsRefl, 2101);
     EXPECT_EQ(works.tsCorrente, 3498);
+}
+
+// A bank copy whose power went after its journal (here one that also replaced the setup file)
+// is finished before the start reads any settings file, and the temporary files cut writes
+// left in the settings folder and beside the network file are gone.
+TEST_F(StationRun, StartUpFinishesACutChangeBeforeReadingTheSettings) {
+    station.writeFile("/opt/set/setup.txt.new", "WebSocket: 0\n");
+    station.writeFile("/opt/set/antenna_b1.txt.new", "!817\n");
+    station.writeFile("/opt/set/pending.txt", "replace setup.txt\nreplace antenna_b1.txt\n");
+    station.writeFile("/opt/set/atu_ant1_b3.txt.new", "3117 14070000 1 1 40 1");
+    station.writeFile("/etc/network/interfaces", "address 10.0.0.2\n");
+    station.writeFile("/etc/network/interfaces.new", "address 10.0");
+    runWith("WebSocket: 1\n");  // the old setup file, which the change replaces
+    EXPECT_FALSE(startedWsock);
+    EXPECT_EQ(works.ModeWorkIdx, 2);
+    const auto settings = FolderEntries(station.file("/opt/set"));
+    for (const std::string& name : settings)
+        EXPECT_FALSE(name.ends_with(".new") || name == "pending.txt") << name;
+    EXPECT_FALSE(FileExists(station.file("/etc/network/interfaces.new")));
+    EXPECT_EQ(station.readFile("/etc/network/interfaces"), "address 10.0.0.2\n");
+    // The clean-up's remounts come first of all (after the screen's cursor).
+    const auto commands = station.shell().commands();
+    ASSERT_GE(commands.size(), 4u);
+    EXPECT_EQ(commands[1], "mount -o remount defaults,rw /opt/set");
+    EXPECT_EQ(commands[2], "mount -v -n -o remount -r /opt/set");
+    EXPECT_EQ(commands[3], "mount -o remount defaults,rw /");
 }
 
 TEST(MarkerFile, RemovedBetweenRemountsAfterThirtySeconds) {

@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "support/TestStation.h"
 
@@ -52,6 +54,32 @@ TEST(ReplaceFileDurablyDeathTest, PowerCutBeforeTheRenameLeavesThePreviousFile) 
     // The next write simply replaces the leftover.
     ASSERT_TRUE(ReplaceFileDurably(path, "EnableKeyb: 0\n"));
     EXPECT_EQ(read(path), "EnableKeyb: 0\n");
+}
+
+// The steps a watch sees are those of the disk, in their order, so that a test can cut the
+// power after any one of them.
+TEST(ReplaceFileDurably, WatchSeesEveryStepInOrder) {
+    struct Recorder : FileStepWatch {
+        void before(FileStep step, const std::string& path, int, std::string_view bytes) override {
+            steps.push_back(step);
+            paths.push_back(path);
+            written += bytes;
+        }
+        std::vector<FileStep> steps;
+        std::vector<std::string> paths;
+        std::string written;
+    } recorder;
+    TempRoot root;
+    const std::string path = root.path() + "/table.txt";
+    ASSERT_TRUE(ReplaceFileDurably(path, "rows\n", {}, {}, &recorder));
+    EXPECT_EQ(recorder.steps, (std::vector<FileStep>{FileStep::Write, FileStep::Sync,
+                                                     FileStep::Rename, FileStep::SyncFolder}));
+    EXPECT_EQ(recorder.paths,
+              (std::vector<std::string>{path + ".new", path + ".new", path, root.path()}));
+    EXPECT_EQ(recorder.written, "rows\n");
+    ASSERT_TRUE(RemoveFileIfPresent(path, &recorder));
+    EXPECT_EQ(recorder.steps.back(), FileStep::Remove);
+    EXPECT_TRUE(FolderEntries(root.path()).empty());
 }
 
 TEST(ReplaceFileDurably, FailsWithoutTouchingTheTargetWhenTheFolderIsMissing) {

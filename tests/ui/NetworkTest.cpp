@@ -137,9 +137,46 @@ TEST_F(ReadLanParamTest, LinesAsTheyAreWritten) {
 }
 
 TEST_F(ReadLanParamTest, AddressTextIsCutTo31Characters) {
-    write("address 1234567890123456789012345678901234567890\n");
+    write("address 1.2.3.4.5.6.7.8.9.10.11.12.13.14.15.16.17\n");
     EXPECT_EQ(ReadLanParam(works), 0);
-    EXPECT_EQ(IP.get(), "1234567890123456789012345678901");
+    EXPECT_EQ(IP.get(), "1.2.3.4.5.6.7.8.9.10.11.12.13.1");
+}
+
+// An octet above 255 would wrap into a byte and name another host: the line is refused with
+// one error line naming the file and the line, and the address stays as if it were absent.
+TEST_F(ReadLanParamTest, OctetAbove255RefusesItsLine) {
+    const struct {
+        const char* line;
+        const AddrText* text;
+        const AddrOctets* octets;
+    } cases[] = {
+        {"address 192.168.1.300", &IP, &IP_v},
+        {"netmask 255.255.256.0", &NetMask, &NetMask_v},
+        {"gateway 99999999999999999999999.1.1.1", &Gateway, &Gateway_v},
+        {"nameserver 8.8.4.1000/24", &DNS, &DNS_v},
+    };
+    for (const auto& c : cases) {
+        reset();
+        log.clear();
+        write(std::string("auto eth0\n") + c.line + "\n");
+        EXPECT_EQ(ReadLanParam(works), 0);
+        EXPECT_EQ(c.text->get(), "") << c.line;
+        EXPECT_EQ(octets(*c.octets), (std::array<int, 4>{0, 0, 0, 0})) << c.line;
+        const std::string refusal = "/etc/network/interfaces line 2 refused: an octet of " +
+                                    std::string(c.line) + " is above 255";
+        EXPECT_TRUE(log.hasSystem(kLogError, refusal)) << c.line;
+        EXPECT_TRUE(log.hasProgress(refusal + "\n")) << c.line;
+    }
+    reset();  // a refused gateway or name server is none at all
+    write("gateway 1.2.3.256\nnameserver 1.2.3.256\n");
+    ReadLanParam(works);
+    EXPECT_EQ(Gateway_none, 1);
+    EXPECT_EQ(DNS_none, 1);
+
+    // 255 still fits, and a later good line of the same keyword is taken.
+    write("address 10.0.0.256\naddress 255.255.255.255\n");
+    EXPECT_EQ(ReadLanParam(works), 0);
+    EXPECT_EQ(octets(IP_v), (std::array<int, 4>{255, 255, 255, 255}));
 }
 
 TEST_F(ReadLanParamTest, MissingFileLeavesTheAddressesZero) {
