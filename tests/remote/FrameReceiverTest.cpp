@@ -152,6 +152,28 @@ TEST(FrameReceiver, FrameLargerThanTheBufferIsReadAndDiscarded) {
         kLogError, "frame of 70000 bytes discarded: larger than the 1930-byte buffer"));
 }
 
+// The 32-bit form's largest lengths plus the header do not fit 32 bits: on the board the sum
+// must not wrap below the buffer size and let the peer's bytes run past it.
+TEST(FrameReceiver, LengthsNearTheTopOfThe32BitFormAreDiscardedNotCopied) {
+    const uint32_t lengths[] = {0xFFFFFFFFu, 0xFFFFFFFEu, 0xFFFFFFFDu, 0xFFFFFFFCu, 0xFFFFFFFBu,
+                                0x80000000u};
+    for (const uint32_t m : lengths) {
+        TestStation station;
+        std::vector<uint8_t> bytes(200'000, 0xEE);
+        bytes[0] = kFrameBinary;
+        bytes[1] = 127;
+        for (int i = 0; i < 4; ++i)
+            bytes[2 + i] = static_cast<uint8_t>(m >> (24 - 8 * i));
+        const Outcome got = receiveAll(station, bytes, Side::kServer, 1930);
+        // The peer's 200 kB end long before the announced frame does: skipped, then dropped.
+        EXPECT_EQ(got.results, std::vector<Received>{Received::kDrop}) << m;
+        EXPECT_TRUE(station.log().hasSystem(kLogInfo, "TCP read Error 5a 0")) << m;
+        const std::string line = "frame of " + std::to_string(uint64_t{m} + 4) +
+                                 " bytes discarded: larger than the 1930-byte buffer";
+        EXPECT_TRUE(station.log().hasSystem(kLogError, line)) << line;
+    }
+}
+
 TEST(FrameReceiver, BufferSizeFollowsTheAudioPacket) {
     TestStation station;
     struct Case {
