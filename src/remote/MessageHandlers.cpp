@@ -36,6 +36,7 @@ void toStatus(Works& works, const Frame& frame) {
 ssize_t toSerialPort(Works& works, const Frame& frame) {
     const int fd = works.serFD;
     if (fd <= 0) return 1;  // dropped, as if written: the link stays
+    if (frame.bodySize() == 0) return 1;  // nothing to write; a write of 0 is no failure
     uint8_t area[kBodyArea] = {};
     const size_t n = std::min(frame.bodySize(), kBodyArea);
     std::memcpy(area, frame.body(), n);
@@ -43,6 +44,7 @@ ssize_t toSerialPort(Works& works, const Frame& frame) {
 }
 
 ssize_t toCatPort(const Frame& frame, Works& works) {
+    if (frame.bodySize() == 0) return 1;  // nothing to write: the bridge goes on
     uint8_t area[kBodyArea] = {};
     const size_t n = std::min(frame.bodySize(), kBodyArea);
     std::memcpy(area, frame.body(), n);
