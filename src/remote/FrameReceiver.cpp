@@ -100,8 +100,8 @@ Received FrameReceiver::receive(Works& works, StreamReader& reader, Side side, F
             left -= piece;
         }
         if (side == Side::kServer && isText) {
-            LogPrintf(log, kLogError, "wrong message length: is %d instead of %" PRIu64,
-                      n & 0x7F, total - 6);
+            LogPrintf(log, kLogError, "wrong message length: is %d instead of %" PRIu64, n & 0x7F,
+                      total - 6);
             return Received::kDrop;
         }
         return Received::kDiscarded;

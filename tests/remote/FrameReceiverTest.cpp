@@ -155,8 +155,8 @@ TEST(FrameReceiver, FrameLargerThanTheBufferIsReadAndDiscarded) {
 // The 32-bit form's largest lengths plus the header do not fit 32 bits: on the board the sum
 // must not wrap below the buffer size and let the peer's bytes run past it.
 TEST(FrameReceiver, LengthsNearTheTopOfThe32BitFormAreDiscardedNotCopied) {
-    const uint32_t lengths[] = {0xFFFFFFFFu, 0xFFFFFFFEu, 0xFFFFFFFDu, 0xFFFFFFFCu, 0xFFFFFFFBu,
-                                0x80000000u};
+    const uint32_t lengths[] = {0xFFFFFFFFu, 0xFFFFFFFEu, 0xFFFFFFFDu,
+                                0xFFFFFFFCu, 0xFFFFFFFBu, 0x80000000u};
     for (const uint32_t m : lengths) {
         TestStation station;
         std::vector<uint8_t> bytes(200'000, 0xEE);
