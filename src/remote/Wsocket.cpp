@@ -2,8 +2,10 @@
 #include <string>
 #include <system_error>
 
+#include "core/PassPhrase.h"
 #include "core/SetupRecord.h"
 #include "core/Works.h"
+#include "faults/Faults.h"
 #include "platform/TcpSocket.h"
 #include "platform/UniqueFd.h"
 #include "remote/Frames.h"
@@ -66,6 +68,15 @@ void sendResponse(Works& works, int fd, const std::string& key) {
 // A right phrase marks the connection as logged in unless the login lock cannot be taken.
 bool logIn(Works& works, const Frame& frame) {
     Log& log = *works.sys.log;
+    // A unit with no usable phrase accepts no login; the file is read again at each try, so a
+    // mended file takes effect without a restart.
+    if (works.wsPassPhrase.get().empty()) {
+        if (!ReadPassPhrase(works)) {
+            AddErrore(works, kFaultWebSocket);
+            return false;
+        }
+        DeleteErrore(works, kFaultWebSocket);
+    }
     if (!PassPhraseMatches(works.wsPassPhrase.get(), frame.payload, frame.payloadSize)) {
         LogPrintf(log, kLogError, "required pass phrase differs from the one received");
         return false;
@@ -157,6 +168,7 @@ void Wsocket(Works& works) {
         return;
     }
     LogPrintf(log, kLogInfo, "Listening on port %d", port);
+    if (works.wsPassPhrase.get().empty()) AddErrore(works, kFaultWebSocket);
 
     while (works.running != 0) {
         works.wsConnected = 0;

@@ -3,7 +3,9 @@
 #include <atomic>
 #include <string>
 
+#include "core/PassPhrase.h"
 #include "core/SetupRecord.h"
+#include "faults/Faults.h"
 #include "remote/Link.h"
 #include "remote/LoopbackPeer.h"
 #include "remote/Messages.h"
@@ -14,12 +16,17 @@ namespace {
 // The server thread on a station of its own, on a free loopback port, with the default phrase.
 class ServerBench {
   public:
-    ServerBench() : station(TestStation::Time::kSystem) {
+    explicit ServerBench(bool startNow = true) : station(TestStation::Time::kSystem) {
         Works& works = station.works();
         port = FreeLoopbackPort();
         works.TcpPort = static_cast<uint16_t>(port);
         works.setup->set(setup_pos::WebSocket, '1');
         works.wsPassPhrase.set("tandivelurak");
+        works.faultMute = 0;  // the amplifier has answered: faults are listed
+        if (startNow) start();
+    }
+    void start() {
+        Works& works = station.works();
         station.threads().start([&works] { Wsocket(works); });
     }
     Works& works() { return station.works(); }
@@ -48,6 +55,36 @@ TEST(ServerLink, RightPassPhraseLogsInAndDataFramesFlow) {
     sendWebSockStatusFrame(bench.works(), "ORVOTU2", 7);
     const std::vector<uint8_t> frame = peer.readShortFrame(5000);
     EXPECT_EQ(std::string(frame.begin(), frame.end()), std::string("\x82\x09STORVOTU2"));
+}
+
+// With a phrase file the owner set but that cannot be used, the public factory phrase gets in
+// nowhere; the mended file is taken at the next try.
+TEST(ServerLink, UnusablePhraseFileAcceptsNoLoginUntilMended) {
+    ServerBench bench(false);
+    Works& works = bench.works();
+    bench.station.writeFile(kPassPhrasePath, "\n");
+    ReadPassPhrase(works);
+    bench.start();
+    int tries = 0;
+    for (const char* phrase : {"tandivelurak", ""}) {
+        LoopbackPeer peer;
+        ASSERT_TRUE(peer.connect(bench.port));
+        ASSERT_TRUE(peer.handshake());
+        ASSERT_TRUE(peer.login(phrase));
+        ++tries;
+        EXPECT_TRUE(waitFor([&] { return bench.count("TCP closed") == tries; })) << phrase;
+        EXPECT_EQ(works.wsConnected, 0) << phrase;
+        EXPECT_FALSE(bench.station.log().hasSystem(kLogInfo, "pass phrase matches")) << phrase;
+    }
+    EXPECT_EQ(ExistError(works, kFaultWebSocket), 1);
+
+    bench.station.writeFile(kPassPhrasePath, "hill top\n");
+    LoopbackPeer peer;
+    ASSERT_TRUE(peer.connect(bench.port));
+    ASSERT_TRUE(peer.handshake());
+    ASSERT_TRUE(peer.login("hill top"));
+    EXPECT_TRUE(waitFor([&] { return works.wsConnected == 1; }));
+    EXPECT_EQ(ExistError(works, kFaultWebSocket), 0);
 }
 
 TEST(ServerLink, OneCharacterWrongPassPhraseGetsNothing) {
