@@ -87,6 +87,16 @@ Received FrameReceiver::receive(Works& works, StreamReader& reader, Side side, F
     }
     const size_t have = frame.form == FrameForm::k32Bit ? 6 : (tiny ? 2u + n : 4);
 
+    if (total > kLargest16BitFrame) {
+        // Nothing on this link is that large: the framing is lost or the peer is not ours.
+        LogPrintf(log, kLogError,
+                  "frame of %" PRIu64
+                  " bytes announced: larger than any frame of the link, "
+                  "connection dropped",
+                  total);
+        used_ = have;
+        return Received::kDrop;
+    }
     if (total > capacity_) {
         LogPrintf(log, kLogError,
                   "frame of %" PRIu64 " bytes discarded: larger than the %zu-byte buffer", total,

@@ -87,11 +87,24 @@ void logIn(Works& works, int fd) {
 void receiveFrames(Works& works, StreamReader& reader) {
     FrameReceiver receiver(FrameReceiver::CapacityFor(works));
     ChunkAreas areas;
-    reader.setKeepWaiting([&works] { return works.running != 0 && works.wsConnected == 1; });
+    Clock& clock = *works.sys.clock;
+    int64_t lastFrameMs = clock.monotonicMs();
+    // The server sends its status every refresh pass: silence this long means it is gone.
+    reader.setKeepWaiting([&works, &clock, &lastFrameMs] {
+        return works.running != 0 && works.wsConnected == 1 &&
+               clock.monotonicMs() - lastFrameMs < kSilentPeerLimitMs;
+    });
     while (works.wsConnected == 1 && works.running != 0) {
         Frame frame;
         const Received got = receiver.receive(works, reader, Side::kClient, frame);
-        if (got == Received::kStopped || got == Received::kDrop) return;
+        if (got == Received::kStopped) {
+            if (works.running != 0 && works.wsConnected == 1)
+                LogPrintf(*works.sys.log, kLogError, "no frame within %d ms, server dropped",
+                          kSilentPeerLimitMs);
+            return;
+        }
+        if (got == Received::kDrop) return;
+        lastFrameMs = clock.monotonicMs();
         if (got == Received::kDiscarded) continue;
         if (HandleClientMessage(works, frame, areas) == Handled::kDrop) return;
     }

@@ -138,6 +138,29 @@ TEST(ClientLink, LogsInAndReconnectsByItselfWithTheSameKey) {
     EXPECT_NE(client.station.works().running, 0);
 }
 
+// A server that falls silent, or whose framing is lost, is gone: the client reconnects.
+TEST(ClientLink, SilentServerOrLostFramingMakesTheClientReconnect) {
+    HandServer server;
+    ClientBench client(server.port);
+    Works& works = client.station.works();
+    for (const bool silent : {false, true}) {
+        ASSERT_TRUE(server.accept());
+        const std::string key = server.request();
+        server.respond(AcceptValue(key));
+        EXPECT_EQ(server.loginPhrase(), "tandivelurak");
+        ASSERT_TRUE(waitFor([&] { return works.wsConnected == 1; }));
+        if (!silent) server.send({0x82, 127, 0xFF, 0xFF, 0xFF, 0xF0, 'S', 'O'});
+        // The server keeps its end open: only the client can end this connection.
+        EXPECT_TRUE(client.logged(kLogError, silent ? "no frame within 10000 ms, server dropped"
+                                                    : "frame of 4294967284 bytes announced: "
+                                                      "larger than any frame of the link, "
+                                                      "connection dropped"));
+        EXPECT_TRUE(waitFor([&] { return works.wsConnected == 0; }, 15000));
+    }
+    ASSERT_TRUE(server.accept());
+    EXPECT_FALSE(server.request().empty());
+}
+
 // Whatever answers at the server's address, the operator's unit runs on: a wrong answer is a
 // fault on the panel and a later retry, and the real server's answer clears it.
 TEST(ClientLink, WrongAcceptValueIsAFaultAndARetryNotAStop) {

@@ -137,6 +137,64 @@ TEST(ServerLink, SilentPeerIsDroppedAndTheServerListensAgain) {
     EXPECT_TRUE(waitFor([&] { return bench.works().wsConnected == 1; }));
 }
 
+// Strangers that connect and say nothing, or trickle bytes, hold only their own connections:
+// the operator's unit gets in at once, and keeps the link against a second right phrase.
+TEST(ServerLink, SilentAndTricklingStrangersDoNotKeepTheOperatorOut) {
+    ServerBench bench;
+    std::vector<LoopbackPeer> strangers(20);
+    for (size_t i = 0; i < strangers.size(); ++i) {
+        ASSERT_TRUE(strangers[i].connect(bench.port));
+        if (i % 2 == 1) {
+            ASSERT_TRUE(strangers[i].send(std::string("GET /chat")));
+        }
+    }
+    LoopbackPeer operatorUnit;
+    ASSERT_TRUE(operatorUnit.connect(bench.port));
+    ASSERT_TRUE(operatorUnit.handshake());
+    ASSERT_TRUE(operatorUnit.login("tandivelurak"));
+    // Well within the five seconds each stranger may hold its own connection.
+    EXPECT_TRUE(waitFor([&] { return bench.works().wsConnected == 1; }, 3000));
+
+    LoopbackPeer second;
+    ASSERT_TRUE(second.connect(bench.port));
+    ASSERT_TRUE(second.handshake());
+    ASSERT_TRUE(second.login("tandivelurak"));
+    EXPECT_TRUE(bench.logged(kLogError, "another peer is logged in, connection refused"));
+    EXPECT_TRUE(second.readUntilClosed(5000).empty());
+    EXPECT_EQ(bench.works().wsConnected, 1);
+    sendWebSockStatusFrame(bench.works(), "ORVOTU2", 7);
+    const std::vector<uint8_t> frame = operatorUnit.readShortFrame(5000);
+    EXPECT_EQ(std::string(frame.begin(), frame.end()), std::string("\x82\x09STORVOTU2"));
+}
+
+// What a peer sends decides how much is logged only up to a bound.
+TEST(ServerLink, AFloodOfRequestLinesLogsAFewLines) {
+    ServerBench bench;
+    LoopbackPeer peer;
+    ASSERT_TRUE(peer.connect(bench.port));
+    std::string flood;
+    for (int i = 0; i < 20'000; ++i)
+        flood += "XXXX\n";
+    ASSERT_TRUE(peer.send(flood));
+    EXPECT_TRUE(bench.logged(kLogError, "no complete handshake within 5000 ms, peer dropped"));
+    EXPECT_TRUE(bench.logged(kLogInfo, "TCP closed"));
+    const size_t lines =
+        bench.station.log().systemLines().size() + bench.station.log().progressTexts().size();
+    EXPECT_LT(lines, 40u);
+}
+
+// A logged-in peer from which nothing comes is gone: the link is freed for the next.
+TEST(ServerLink, LoggedInPeerThatFallsSilentIsDropped) {
+    ServerBench bench;
+    LoopbackPeer peer;
+    ASSERT_TRUE(peer.connect(bench.port));
+    ASSERT_TRUE(peer.handshake());
+    ASSERT_TRUE(peer.login("tandivelurak"));
+    ASSERT_TRUE(waitFor([&] { return bench.works().wsConnected == 1; }));
+    EXPECT_TRUE(bench.logged(kLogError, "no frame within 10000 ms, peer dropped", 20000));
+    EXPECT_EQ(bench.works().wsConnected, 0);
+}
+
 TEST(ServerLink, PeerClosingMidFrameLeavesTheServerListening) {
     ServerBench bench;
     {
