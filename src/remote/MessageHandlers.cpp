@@ -12,6 +12,7 @@
 #include "remote/Compress.h"
 #include "remote/Frames.h"
 #include "remote/Messages.h"
+#include "remote/RepeatedLines.h"
 
 namespace {
 
@@ -22,12 +23,15 @@ void wrongType(Works& works, const Frame& frame) {
 }
 
 void jox(Works& works, const char* tag) {
-    LogAndErrPrintf(*works.sys.log, kLogInfo, ErrEnd::Newline, "JOX, %s", tag);
+    const std::string line = std::string("JOX, ") + tag;
+    if (SayRepeated(works, line))
+        LogAndErrPrintf(*works.sys.log, kLogInfo, ErrEnd::Newline, "%s", line.c_str());
 }
 
 void toStatus(Works& works, const Frame& frame) {
     works.statusCmd.set(std::string_view(reinterpret_cast<const char*>(frame.body()),
                                          std::strlen(reinterpret_cast<const char*>(frame.body()))));
+    ++works.statusRecords;
     dispStat(works);
 }
 
@@ -141,8 +145,9 @@ Handled HandleServerMessage(Works& works, const Frame& frame, ChunkAreas&) {
                 return Handled::kDrop;
             }
         } else if (frame.hasTag("PA")) {
-            ErrPrintf(log, "S BUFFER WEB SERVER : %s\n",
-                      reinterpret_cast<const char*>(frame.bytes));
+            if (SayRepeated(works, "S BUFFER WEB SERVER"))
+                ErrPrintf(log, "S BUFFER WEB SERVER : %s\n",
+                          reinterpret_cast<const char*>(frame.bytes));
             jox(works, "PA");
             if (toSerialPort(works, frame) <= 0) {
                 LogPrintf(log, kLogInfo, "TCP read Error 8a %d", errno);
