@@ -16,14 +16,9 @@ bool usable(std::string_view phrase) {
 
 }  // namespace
 
-void ReadPassPhrase(Works& works) {
+bool ReadPassPhrase(Works& works) {
     std::string content;
     const SettingsRead read = ReadSettingsFile(works, kPassPhrasePath, content);
-    if (read == SettingsRead::Unreadable) {
-        // Logged with its cause; the file is left as it is.
-        works.wsPassPhrase.set(kDefaultPassPhrase);
-        return;
-    }
     if (read == SettingsRead::Missing) {
         const std::string file = std::string(kDefaultPassPhrase) + "\n";
         const SettingsFileWrite ownerOnly{.file = {.mode = 0600, .force = true}};
@@ -32,16 +27,18 @@ void ReadPassPhrase(Works& works) {
                       kPassPhrasePath);
         }
         works.wsPassPhrase.set(kDefaultPassPhrase);
-        return;
+        return true;
     }
     std::string_view phrase(content);
     phrase = phrase.substr(0, phrase.find('\n'));
     if (!phrase.empty() && phrase.back() == '\r') phrase.remove_suffix(1);
-    if (!usable(phrase)) {
-        LogPrintf(*works.sys.log, kLogError, "%s holds no usable pass phrase, default kept",
-                  kPassPhrasePath);
-        works.wsPassPhrase.set(kDefaultPassPhrase);
-        return;
+    if (read == SettingsRead::Unreadable || !usable(phrase)) {
+        // An unreadable file has its cause logged already.
+        LogPrintf(*works.sys.log, kLogError,
+                  "%s holds no usable pass phrase: no remote login until it does", kPassPhrasePath);
+        works.wsPassPhrase.set("");
+        return false;
     }
     works.wsPassPhrase.set(phrase);
+    return true;
 }

@@ -7,6 +7,7 @@
 
 #include "core/Works.h"
 #include "remote/Audio.h"
+#include "remote/RepeatedLines.h"
 
 namespace {
 
@@ -41,10 +42,10 @@ long storePacket(Works& works, const uint8_t* payload, int length) {
 
 bool PlayAudioFrame(Works& works, bool server, const uint8_t* payload, int length) {
     Log& log = *works.sys.log;
-    if (server) LogPrintf(log, kLogInfo, "JOX, SO 01");
+    if (server && SayRepeated(works, "JOX, SO 01")) LogPrintf(log, kLogInfo, "JOX, SO 01");
     std::lock_guard<std::mutex> lock(works.audioMut);
     const long frames = storePacket(works, payload, length);
-    if (server) LogPrintf(log, kLogInfo, "JOX, SO 03");
+    if (server && SayRepeated(works, "JOX, SO 03")) LogPrintf(log, kLogInfo, "JOX, SO 03");
     if (works.playPcm == nullptr) return true;
     Pcm& pcm = *works.playPcm;
 
@@ -59,9 +60,10 @@ bool PlayAudioFrame(Works& works, bool server, const uint8_t* payload, int lengt
     const uint8_t* samples = works.playBuf.get();
     long rc = pcm.writeFrames(samples, static_cast<unsigned long>(frames));
     if (rc == frames) return true;
-    LogPrintf(log, kLogError, "write to output audio interface failed %d (%d - %s)\n",
-              static_cast<int>(frames), static_cast<int>(rc),
-              Pcm::errorText(static_cast<int>(rc)).c_str());
+    if (SayRepeated(works, "write to output audio interface failed"))
+        LogPrintf(log, kLogError, "write to output audio interface failed %d (%d - %s)\n",
+                  static_cast<int>(frames), static_cast<int>(rc),
+                  Pcm::errorText(static_cast<int>(rc)).c_str());
     if (rc == -EPIPE) {
         // An underrun: the device starts again; the server plays the packet once more.
         pcm.prepare();

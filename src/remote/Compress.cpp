@@ -42,23 +42,30 @@ bool Compress(Works& works, uint8_t* destination, unsigned& size) {
     return true;
 }
 
-bool Uncompress(Works& works, const uint8_t* jpeg, size_t length) {
-    Framebuffer* fb = works.fb;
-    if (fb == nullptr || fb->draw == nullptr || length == 0) return false;
+bool DecodeScreen(const uint8_t* jpeg, size_t length, int maxWidth, int maxHeight,
+                  std::vector<uint8_t>& picture) {
+    if (length == 0) return false;
     Handle handle(tjInitDecompress());
     if (!handle) return false;
     int width = 0, height = 0, subsampling = 0, colours = 0;
     auto* data = const_cast<unsigned char*>(jpeg);
+    // The header alone says how large the picture is: a screen larger than the panel is
+    // refused before anything is allocated for it.
     if (tjDecompressHeader3(handle.get(), data, static_cast<unsigned long>(length), &width, &height,
                             &subsampling, &colours) != 0 ||
-        width <= 0 || height <= 0 || static_cast<int64_t>(width) * height > (1 << 26)) {
+        width <= 0 || height <= 0 || width > maxWidth || height > maxHeight) {
         return false;
     }
-    std::vector<uint8_t> picture(static_cast<size_t>(width) * static_cast<size_t>(height) * 4);
-    if (tjDecompress2(handle.get(), data, static_cast<unsigned long>(length), picture.data(), width,
-                      width * 4, height, kPixelFormat, 0) != 0) {
-        return false;
-    }
+    picture.assign(static_cast<size_t>(width) * static_cast<size_t>(height) * 4, 0);
+    return tjDecompress2(handle.get(), data, static_cast<unsigned long>(length), picture.data(),
+                         width, width * 4, height, kPixelFormat, 0) == 0;
+}
+
+bool Uncompress(Works& works, const uint8_t* jpeg, size_t length) {
+    Framebuffer* fb = works.fb;
+    if (fb == nullptr || fb->draw == nullptr) return false;
+    std::vector<uint8_t> picture;
+    if (!DecodeScreen(jpeg, length, fb->width, fb->height, picture)) return false;
     // A picture of another size than the screen is copied as far as both reach.
     std::memcpy(fb->draw, picture.data(), std::min<size_t>(picture.size(), fb->memSize));
     return true;

@@ -7,6 +7,7 @@
 #include "core/SetupRecord.h"
 #include "core/Works.h"
 #include "remote/Messages.h"
+#include "remote/RepeatedLines.h"
 
 namespace {
 
@@ -33,7 +34,8 @@ void receiverSpectrum(Works& works, char wide) {
 
 void dispStat(Works& works) {
     const std::string command = works.statusCmd.get();
-    ErrPrintf(*works.sys.log, "BUFFER Wsocket : %s\n", command.c_str());
+    if (SayRepeated(works, "BUFFER Wsocket"))
+        ErrPrintf(*works.sys.log, "BUFFER Wsocket : %s\n", command.c_str());
     if (startsWith(command, "ORVOBANK") || startsWith(command, "ORVOPA1")) {
         ErrPrintf(*works.sys.log, "ChangeBanco\n");
         ChangeBanco(works);

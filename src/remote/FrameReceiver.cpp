@@ -1,6 +1,7 @@
 #include "remote/Frames.h"
 
 #include <algorithm>
+#include <cinttypes>
 #include <cstring>
 
 #include "core/Works.h"
@@ -58,7 +59,9 @@ Received FrameReceiver::receive(Works& works, StreamReader& reader, Side side, F
     frame.kind = b[0];
     frame.lengthByte = n;
     frame.bytes = b;
-    size_t total = 0;  // bytes of the whole frame
+    // Bytes of the whole frame, in 64 bits: a 32-bit length near its top plus the header must
+    // not wrap on the 32-bit board and slip under the buffer check.
+    uint64_t total = 0;
     size_t payloadAt = 0;
     const char* step = "3";
     if (tiny) {
@@ -77,44 +80,56 @@ Received FrameReceiver::receive(Works& works, StreamReader& reader, Side side, F
         if (more == ReadEnd::kStopped) return Received::kStopped;
         if (more == ReadEnd::kFailed) return failed(works, reader, side, "1", true);
         const uint32_t m = readBigEndian(b + 2, 4);
-        total = std::max<size_t>(m, 2) + 4u;
+        total = std::max<uint64_t>(m, 2) + 4u;
         payloadAt = 6;
         frame.form = FrameForm::k32Bit;
         step = "5";
     }
-    const size_t have = frame.form == FrameForm::k32Bit ? 6 : (tiny ? total : 4);
+    const size_t have = frame.form == FrameForm::k32Bit ? 6 : (tiny ? 2u + n : 4);
 
-    if (total > capacity_) {
-        LogPrintf(log, kLogError, "frame of %zu bytes discarded: larger than the %zu-byte buffer",
-                  total, capacity_);
+    if (total > kLargest16BitFrame) {
+        // Nothing on this link is that large: the framing is lost or the peer is not ours.
+        LogPrintf(log, kLogError,
+                  "frame of %" PRIu64
+                  " bytes announced: larger than any frame of the link, "
+                  "connection dropped",
+                  total);
         used_ = have;
-        for (size_t left = total - have; left > 0;) {
-            const size_t piece = std::min(left, kSkipPiece);
+        return Received::kDrop;
+    }
+    if (total > capacity_) {
+        LogPrintf(log, kLogError,
+                  "frame of %" PRIu64 " bytes discarded: larger than the %zu-byte buffer", total,
+                  capacity_);
+        used_ = have;
+        for (uint64_t left = total - have; left > 0;) {
+            const size_t piece = static_cast<size_t>(std::min<uint64_t>(left, kSkipPiece));
             end = reader.read(nullptr, piece);
             if (end == ReadEnd::kStopped) return Received::kStopped;
             if (end == ReadEnd::kFailed) return failed(works, reader, side, step, true);
             left -= piece;
         }
         if (side == Side::kServer && isText) {
-            LogPrintf(log, kLogError, "wrong message length: is %d instead of %d", n & 0x7F,
-                      static_cast<int>(total - 6));
+            LogPrintf(log, kLogError, "wrong message length: is %d instead of %" PRIu64, n & 0x7F,
+                      total - 6);
             return Received::kDrop;
         }
         return Received::kDiscarded;
     }
 
-    end = reader.read(b + have, total - have);
-    used_ = total;
+    const size_t size = static_cast<size_t>(total);  // within the buffer from here on
+    end = reader.read(b + have, size - have);
+    used_ = size;
     if (end == ReadEnd::kStopped) return Received::kStopped;
     if (end == ReadEnd::kFailed) return failed(works, reader, side, step, true);
 
-    frame.size = total;
+    frame.size = size;
     frame.payload = b + payloadAt;
-    frame.payloadSize = total - payloadAt;
+    frame.payloadSize = size - payloadAt;
 
     if (side == Side::kServer && isText) {
         const int l = n & 0x7F;
-        const int readAfterFour = static_cast<int>(total) - 4;
+        const int readAfterFour = static_cast<int>(size) - 4;
         if (readAfterFour - 2 != l) {
             LogPrintf(log, kLogError, "wrong message length: is %d instead of %d", l,
                       readAfterFour - 2);

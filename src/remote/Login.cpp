@@ -26,6 +26,7 @@ void cutAtFirstZero(unsigned char* area) {
 }  // namespace
 
 bool PassPhraseMatches(std::string_view expected, const uint8_t* received, size_t size) {
+    if (expected.empty()) return false;  // no phrase in force: nothing matches, not even nothing
     unsigned char mine[kArea] = {};
     unsigned char theirs[kArea] = {};
     std::memcpy(mine, expected.data(), std::min(expected.size(), kArea - 1));

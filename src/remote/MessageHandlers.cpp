@@ -12,6 +12,7 @@
 #include "remote/Compress.h"
 #include "remote/Frames.h"
 #include "remote/Messages.h"
+#include "remote/RepeatedLines.h"
 
 namespace {
 
@@ -22,12 +23,15 @@ void wrongType(Works& works, const Frame& frame) {
 }
 
 void jox(Works& works, const char* tag) {
-    LogAndErrPrintf(*works.sys.log, kLogInfo, ErrEnd::Newline, "JOX, %s", tag);
+    const std::string line = std::string("JOX, ") + tag;
+    if (SayRepeated(works, line))
+        LogAndErrPrintf(*works.sys.log, kLogInfo, ErrEnd::Newline, "%s", line.c_str());
 }
 
 void toStatus(Works& works, const Frame& frame) {
     works.statusCmd.set(std::string_view(reinterpret_cast<const char*>(frame.body()),
                                          std::strlen(reinterpret_cast<const char*>(frame.body()))));
+    ++works.statusRecords;
     dispStat(works);
 }
 
@@ -35,7 +39,8 @@ void toStatus(Works& works, const Frame& frame) {
 // descriptor field is still 0, which is not the port.
 ssize_t toSerialPort(Works& works, const Frame& frame) {
     const int fd = works.serFD;
-    if (fd <= 0) return 1;  // dropped, as if written: the link stays
+    if (fd <= 0) return 1;                // dropped, as if written: the link stays
+    if (frame.bodySize() == 0) return 1;  // nothing to write; a write of 0 is no failure
     uint8_t area[kBodyArea] = {};
     const size_t n = std::min(frame.bodySize(), kBodyArea);
     std::memcpy(area, frame.body(), n);
@@ -43,6 +48,7 @@ ssize_t toSerialPort(Works& works, const Frame& frame) {
 }
 
 ssize_t toCatPort(const Frame& frame, Works& works) {
+    if (frame.bodySize() == 0) return 1;  // nothing to write: the bridge goes on
     uint8_t area[kBodyArea] = {};
     const size_t n = std::min(frame.bodySize(), kBodyArea);
     std::memcpy(area, frame.body(), n);
@@ -69,19 +75,29 @@ void screenChunk(Works& works, const Frame& frame) {
     jox(works, "FB");
     Framebuffer* fb = works.fb;
     if (fb == nullptr || fb->back == nullptr) return;
-    // The pictures are the refresh's too: the screen arrives between two of its frames, and
-    // its next frame copies them whole, since they were written past the engine.
-    std::lock_guard frames(works.drawMut);
-    uint32_t total = 0;
-    const bool complete = receiveChunk(frame, fb->back, fb->memSize, total);
-    fbBackChanged(fb);
-    fbPicturesTouched(fb);
-    if (!complete) return;
-    if (total == fb->memSize) {
-        std::memcpy(fb->draw, fb->back, fb->memSize);
-    } else {
-        Uncompress(works, fb->back, std::min<size_t>(total, fb->memSize));
+    std::vector<uint8_t> jpeg;
+    {
+        // The pictures are the refresh's too: the screen arrives between two of its frames, and
+        // its next frame copies them whole, since they were written past the engine.
+        std::lock_guard frames(works.drawMut);
+        uint32_t total = 0;
+        const bool complete = receiveChunk(frame, fb->back, fb->memSize, total);
+        fbBackChanged(fb);
+        fbPicturesTouched(fb);
+        if (!complete) return;
+        if (total == fb->memSize) {
+            std::memcpy(fb->draw, fb->back, fb->memSize);
+            fbRealize(fb);
+            return;
+        }
+        jpeg.assign(fb->back, fb->back + std::min<size_t>(total, fb->memSize));
     }
+    // Decoding takes a good part of a frame: the refresh does not wait for it.
+    std::vector<uint8_t> picture;
+    const bool decoded = DecodeScreen(jpeg.data(), jpeg.size(), fb->width, fb->height, picture);
+    std::lock_guard frames(works.drawMut);
+    if (decoded)
+        std::memcpy(fb->draw, picture.data(), std::min<size_t>(picture.size(), fb->memSize));
     fbRealize(fb);
 }
 
@@ -129,8 +145,9 @@ Handled HandleServerMessage(Works& works, const Frame& frame, ChunkAreas&) {
                 return Handled::kDrop;
             }
         } else if (frame.hasTag("PA")) {
-            ErrPrintf(log, "S BUFFER WEB SERVER : %s\n",
-                      reinterpret_cast<const char*>(frame.bytes));
+            if (SayRepeated(works, "S BUFFER WEB SERVER"))
+                ErrPrintf(log, "S BUFFER WEB SERVER : %s\n",
+                          reinterpret_cast<const char*>(frame.bytes));
             jox(works, "PA");
             if (toSerialPort(works, frame) <= 0) {
                 LogPrintf(log, kLogInfo, "TCP read Error 8a %d", errno);

@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "core/LockedText.h"
+#include "core/RepeatLimiter.h"
 #include "platform/Pcm.h"
 #include "remote/AudioLatency.h"
 #include "remote/RemoteCalls.h"
@@ -32,6 +33,8 @@ struct RemoteState {
     OpusDecoder* opusDec = nullptr;
 
     LockedText<200> statusCmd;
+    std::atomic<uint32_t> statusRecords{0};  // status messages received, for the record
+    RepeatLimiter wsRepeats;                 // the lines said for every message
     std::atomic<uint8_t> playReady{0};
     std::atomic<uint8_t> remoteFault{0};
     RemoteCalls remoteCalls;

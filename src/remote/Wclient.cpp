@@ -1,8 +1,11 @@
+#include <algorithm>
 #include <cerrno>
 #include <string>
 
+#include "core/PassPhrase.h"
 #include "core/SetupRecord.h"
 #include "core/Works.h"
+#include "faults/Faults.h"
 #include "platform/TcpSocket.h"
 #include "platform/UniqueFd.h"
 #include "remote/Frames.h"
@@ -17,6 +20,8 @@ constexpr int kConnectLimitMs = 1000;
 constexpr int kRetryMs = 2000;
 constexpr int kResponseLimitMs = 5000;
 constexpr int kClientSendLimitMs = 2000;
+// After a failure that a retry at once would only repeat, the pause doubles up to this.
+constexpr int kLongestRetryMs = 60000;
 
 // Connects socket, retrying every 2 s, each retry on a fresh socket (one whose connect failed
 // is not reused). False when the unit stopped first or no new socket could be made (logged).
@@ -82,11 +87,24 @@ void logIn(Works& works, int fd) {
 void receiveFrames(Works& works, StreamReader& reader) {
     FrameReceiver receiver(FrameReceiver::CapacityFor(works));
     ChunkAreas areas;
-    reader.setKeepWaiting([&works] { return works.running != 0 && works.wsConnected == 1; });
+    Clock& clock = *works.sys.clock;
+    int64_t lastFrameMs = clock.monotonicMs();
+    // The server sends its status every refresh pass: silence this long means it is gone.
+    reader.setKeepWaiting([&works, &clock, &lastFrameMs] {
+        return works.running != 0 && works.wsConnected == 1 &&
+               clock.monotonicMs() - lastFrameMs < kSilentPeerLimitMs;
+    });
     while (works.wsConnected == 1 && works.running != 0) {
         Frame frame;
         const Received got = receiver.receive(works, reader, Side::kClient, frame);
-        if (got == Received::kStopped || got == Received::kDrop) return;
+        if (got == Received::kStopped) {
+            if (works.running != 0 && works.wsConnected == 1)
+                LogPrintf(*works.sys.log, kLogError, "no frame within %d ms, server dropped",
+                          kSilentPeerLimitMs);
+            return;
+        }
+        if (got == Received::kDrop) return;
+        lastFrameMs = clock.monotonicMs();
         if (got == Received::kDiscarded) continue;
         if (HandleClientMessage(works, frame, areas) == Handled::kDrop) return;
     }
@@ -104,8 +122,21 @@ void Wclient(Works& works) {
     if (key.empty()) return;
     const std::string accept = AcceptValue(key);
     works.wsConnected = 0;
+    int pauseMs = kRetryMs;
+    // The operator's unit runs on whatever answers or does not: it shows the fault and tries
+    // again, more slowly each time.
+    const auto retryLater = [&works, &pauseMs] {
+        AddErrore(works, kFaultWebSocket);
+        pauseWhile(*works.sys.clock, pauseMs, [&works] { return works.running != 0; });
+        pauseMs = std::min(pauseMs * 2, kLongestRetryMs);
+    };
 
     while (works.running != 0) {
+        // No phrase in force, none offered: the file is read again before each try.
+        if (works.wsPassPhrase.get().empty() && !ReadPassPhrase(works)) {
+            retryLater();
+            continue;
+        }
         UniqueFd socket(TcpOpenSocket());
         if (!socket.valid()) {
             LogPrintf(log, kLogError, "Socket error %d", errno);
@@ -115,7 +146,9 @@ void Wclient(Works& works) {
         uint32_t address = 0;
         if (!TcpResolve(host, address)) {
             LogPrintf(log, kLogError, "ERROR, no such host as %s\n", host.c_str());
-            return;
+            works.wsConnected = 0;
+            pauseWhile(*works.sys.clock, kRetryMs, [&works] { return works.running != 0; });
+            continue;
         }
         LogPrintf(log, kLogInfo, "server ok");
         LogPrintf(log, kLogInfo, "TCP bound");
@@ -130,13 +163,17 @@ void Wclient(Works& works) {
             return works.running != 0 && works.sys.clock->monotonicMs() < deadline;
         });
         if (!readResponse(works, reader, accept)) {
+            if (works.running == 0) return;
             socket.reset();
-            works.sys.clock->sleepMs(1000);
-            // A server that answers with another accept value is not ours: the unit stops.
-            works.running = 0;
-            return;
+            LogPrintf(log, kLogError,
+                      "%s port %d is not the server: wrong handshake answer, retry in %d s",
+                      host.c_str(), port, pauseMs / 1000);
+            retryLater();
+            continue;
         }
         if (works.running == 0) return;
+        DeleteErrore(works, kFaultWebSocket);
+        pauseMs = kRetryMs;
         logIn(works, socket.get());
         receiveFrames(works, reader);
 

@@ -1,9 +1,13 @@
 #include <cstdio>
+#include <mutex>
 #include <string>
 #include <system_error>
 
+#include "core/PassPhrase.h"
 #include "core/SetupRecord.h"
 #include "core/Works.h"
+#include "faults/Faults.h"
+#include "platform/LineBudgetLog.h"
 #include "platform/TcpSocket.h"
 #include "platform/UniqueFd.h"
 #include "remote/Frames.h"
@@ -11,13 +15,28 @@
 #include "remote/Link.h"
 #include "remote/Login.h"
 #include "remote/Messages.h"
+#include "remote/PeerThreads.h"
 #include "remote/StreamReader.h"
 
 namespace {
 
 constexpr int kSendLimitMs = 2000;  // a peer that stops reading fails the senders' writes
+// Connections waiting to be accepted, and connections in their handshake or login at once: a
+// few silent strangers must not keep the operator's unit out.
+constexpr int kBacklog = 16;
+constexpr int kMostPeersInFlight = 32;
+// A peer's request lines logged at most, whatever it sends; the rest are counted.
+constexpr int kLoggedRequestLines = 12;
 
 enum class Served { kDropped, kWrongPhrase };
+enum class Login { kIn, kRefused, kWrongPhrase };
+
+// What the connection threads share: wrong phrases are paced for the whole server, so that
+// guessing in parallel is no faster than one guess after the other.
+struct LoginPace {
+    std::mutex mutex;
+    int64_t nextTryMs = 0;
+};
 
 std::function<bool()> until(Works& works, int64_t deadlineMs) {
     return [&works, deadlineMs] {
@@ -28,25 +47,30 @@ std::function<bool()> until(Works& works, int64_t deadlineMs) {
 // Reads and counts the request; false when the connection is to be dropped.
 bool readRequest(Works& works, StreamReader& reader, std::string& key) {
     Log& log = *works.sys.log;
+    LineBudgetLog budget(log, kLoggedRequestLines);
     ServerHandshake handshake;
     std::string line;
-    while (!handshake.complete()) {
+    bool whole = false;
+    while (!whole) {
         const ReadEnd end = reader.readLine(line, kHandshakeLineMax);
         if (end == ReadEnd::kStopped) {
             if (works.running != 0)
                 LogPrintf(log, kLogError, "no complete handshake within %d ms, peer dropped",
                           kHandshakeLimitMs);
-            return false;
+            break;
         }
         if (end == ReadEnd::kFailed) {
             // A peer that resets its connection costs that connection, not the server.
             if (reader.error() != 0) LogPrintf(log, kLogError, "TCP read error %d", reader.error());
-            return false;
+            break;
         }
-        handshake.line(log, line);
+        handshake.line(budget, line);
+        whole = handshake.complete();
     }
+    if (budget.withheld() > 0)
+        LogPrintf(log, kLogInfo, "%d more handshake log lines withheld", budget.withheld());
     key = handshake.key();
-    return true;
+    return whole;
 }
 
 void sendResponse(Works& works, int fd, const std::string& key) {
@@ -62,13 +86,30 @@ void sendResponse(Works& works, int fd, const std::string& key) {
     }
 }
 
-// The first text frame after the handshake; false when it does not carry the unit's phrase.
-// A right phrase marks the connection as logged in unless the login lock cannot be taken.
-bool logIn(Works& works, const Frame& frame) {
+// The first text frame after the handshake. A right phrase marks the connection as logged in,
+// unless another peer is: the logged-in peer keeps the link.
+Login logIn(Works& works, const Frame& frame, int fd, LoginPace& pace) {
     Log& log = *works.sys.log;
-    if (!PassPhraseMatches(works.wsPassPhrase.get(), frame.payload, frame.payloadSize)) {
-        LogPrintf(log, kLogError, "required pass phrase differs from the one received");
-        return false;
+    // A unit with no usable phrase accepts no login; the file is read again at each try, so a
+    // mended file takes effect without a restart.
+    if (works.wsPassPhrase.get().empty()) {
+        if (!ReadPassPhrase(works)) {
+            AddErrore(works, kFaultWebSocket);
+            return Login::kWrongPhrase;
+        }
+        DeleteErrore(works, kFaultWebSocket);
+    }
+    {
+        std::lock_guard turn(pace.mutex);
+        Clock& clock = *works.sys.clock;
+        const int64_t waitMs = pace.nextTryMs - clock.monotonicMs();
+        if (waitMs > 0)
+            pauseWhile(clock, static_cast<int>(waitMs), [&works] { return works.running != 0; });
+        if (!PassPhraseMatches(works.wsPassPhrase.get(), frame.payload, frame.payloadSize)) {
+            LogPrintf(log, kLogError, "required pass phrase differs from the one received");
+            pace.nextTryMs = clock.monotonicMs() + kWrongLoginPauseMs;
+            return Login::kWrongPhrase;
+        }
     }
     LogPrintf(log, kLogInfo, "pass phrase matches");
     std::unique_lock<std::mutex> lock(*works.wsLoginMut, std::defer_lock);
@@ -76,46 +117,68 @@ bool logIn(Works& works, const Frame& frame) {
         lock.lock();
     } catch (const std::system_error&) {
         LogPrintf(log, kLogError, "mutex cannot be locked");
-        return true;  // open, but not logged in: its binary frames stay unread
+        return Login::kRefused;
     }
+    if (works.wsConnected == 1) {
+        LogPrintf(log, kLogError, "another peer is logged in, connection refused");
+        return Login::kRefused;
+    }
+    works.wsFD = fd;
     works.wsConnected = 1;
     std::fputs("connected\n", stdout);
     std::fflush(stdout);
     works.sys.clock->sleepMs(1);
     lock.unlock();
     LogPrintf(log, kLogInfo, "Receiving data");
-    return true;
+    return Login::kIn;
 }
 
-Served serve(Works& works, int fd) {
+// A logged-in peer is gone when nothing came for this long: both ends send a status record
+// every refresh pass.
+std::function<bool()> whileFramesCome(Works& works, const int64_t& lastFrameMs) {
+    return [&works, &lastFrameMs] {
+        return works.running != 0 &&
+               works.sys.clock->monotonicMs() - lastFrameMs < kSilentPeerLimitMs;
+    };
+}
+
+Served serve(Works& works, int fd, LoginPace& pace, bool& loggedIn) {
     SocketSource source(fd, *works.sys.clock);
     StreamReader reader(source, until(works, works.sys.clock->monotonicMs() + kHandshakeLimitMs));
     std::string key;
     if (!readRequest(works, reader, key)) return Served::kDropped;
     sendResponse(works, fd, key);
-    works.wsFD = fd;
 
     Log& log = *works.sys.log;
     FrameReceiver receiver(FrameReceiver::CapacityFor(works));
     ChunkAreas areas;
-    bool pending = true;
-    reader.setKeepWaiting(until(works, works.sys.clock->monotonicMs() + kLoginLimitMs));
+    int64_t lastFrameMs = works.sys.clock->monotonicMs();
+    reader.setKeepWaiting(until(works, lastFrameMs + kLoginLimitMs));
     for (;;) {
         Frame frame;
         const Received got = receiver.receive(works, reader, Side::kServer, frame);
         if (got == Received::kStopped) {
-            if (pending && works.running != 0)
+            if (works.running == 0) return Served::kDropped;
+            if (!loggedIn) {
                 LogPrintf(log, kLogError, "no login within %d ms, peer dropped", kLoginLimitMs);
+            } else {
+                LogPrintf(log, kLogError, "no frame within %d ms, peer dropped",
+                          kSilentPeerLimitMs);
+            }
             return Served::kDropped;
         }
         if (got == Received::kDrop) return Served::kDropped;
+        lastFrameMs = works.sys.clock->monotonicMs();
         if (got == Received::kDiscarded) continue;
-        if (pending || works.wsConnected != 1) {
-            // Binary frames before a successful login are not looked at.
-            if (!frame.text() || !pending) continue;
-            pending = false;
-            if (!logIn(works, frame)) return Served::kWrongPhrase;
-            reader.setKeepWaiting([&works] { return works.running != 0; });
+        if (!loggedIn) {
+            // Binary frames before the login are not looked at.
+            if (!frame.text()) continue;
+            const Login login = logIn(works, frame, fd, pace);
+            if (login == Login::kWrongPhrase) return Served::kWrongPhrase;
+            if (login == Login::kRefused) return Served::kDropped;
+            loggedIn = true;
+            lastFrameMs = works.sys.clock->monotonicMs();
+            reader.setKeepWaiting(whileFramesCome(works, lastFrameMs));
             continue;
         }
         if (frame.text()) {
@@ -129,6 +192,18 @@ Served serve(Works& works, int fd) {
         }
         if (HandleServerMessage(works, frame, areas) == Handled::kDrop) return Served::kDropped;
     }
+}
+
+// One connection from its accept to its close, on a thread of its own.
+void serveConnection(Works& works, int fd, LoginPace& pace) {
+    Log& log = *works.sys.log;
+    TcpSetSendTimeout(fd, kSendLimitMs);
+    bool loggedIn = false;
+    serve(works, fd, pace, loggedIn);
+    LogPrintf(log, kLogInfo, "TCP exiting");
+    // Only the logged-in connection is the link; any other is just closed.
+    const int rc = loggedIn ? CloseLink(works, fd) : TcpClose(fd);
+    LogPrintf(log, rc != 0 ? kLogError : kLogInfo, rc != 0 ? "TCP close Error" : "TCP closed");
 }
 
 }  // namespace
@@ -152,14 +227,18 @@ void Wsocket(Works& works) {
         LogPrintf(log, kLogError, "Binding error %d", errno);
         return;
     }
-    if (!TcpListen(listener.get(), 1)) {
+    if (!TcpListen(listener.get(), kBacklog)) {
         LogPrintf(log, kLogError, "Listening error %d", errno);
         return;
     }
     LogPrintf(log, kLogInfo, "Listening on port %d", port);
+    if (works.wsPassPhrase.get().empty()) AddErrore(works, kFaultWebSocket);
 
+    works.wsConnected = 0;
+    LoginPace pace;
+    PeerThreads peers;  // joined before the listener closes
     while (works.running != 0) {
-        works.wsConnected = 0;
+        peers.reap();
         if (!works.sys.clock->waitReadable(listener.get(), kWaitSliceMs)) continue;
         std::string peer;
         const int fd = TcpAccept(listener.get(), peer);
@@ -172,18 +251,13 @@ void Wsocket(Works& works) {
             TcpClose(fd);
             return;
         }
-        LogPrintf(log, kLogInfo, "Connected by %s", peer.c_str());
-        TcpSetSendTimeout(fd, kSendLimitMs);
-        const Served served = serve(works, fd);
-        LogPrintf(log, kLogInfo, "TCP exiting");
-        if (CloseLink(works, fd) != 0) {
-            LogPrintf(log, kLogError, "TCP close Error");
-            return;
+        if (peers.running() >= kMostPeersInFlight) {
+            LogPrintf(log, kLogError, "%s refused: %d connections in flight", peer.c_str(),
+                      kMostPeersInFlight);
+            TcpClose(fd);
+            continue;
         }
-        LogPrintf(log, kLogInfo, "TCP closed");
-        // Guessing the phrase is made slow: one try a second at most.
-        if (served == Served::kWrongPhrase)
-            pauseWhile(*works.sys.clock, kWrongLoginPauseMs,
-                       [&works] { return works.running != 0; });
+        LogPrintf(log, kLogInfo, "Connected by %s", peer.c_str());
+        peers.start([&works, fd, &pace] { serveConnection(works, fd, pace); });
     }
 }

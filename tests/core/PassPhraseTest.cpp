@@ -44,27 +44,35 @@ TEST(PassPhrase, InstallationValueIsUsedAndNeverLogged) {
     EXPECT_FALSE(logMentions(station, "hill top"));
 }
 
-TEST(PassPhrase, UnreadableFileKeepsTheDefaultInMemoryAndIsLeftAsItIs) {
+// A phrase file that exists but cannot be used never lets the public factory phrase in: no
+// phrase is in force until the owner mends the file, which is left as it is.
+TEST(PassPhrase, UnreadableFilePutsNoPhraseInForceAndIsLeftAsItIs) {
     TestStation station;
     station.writeFile("/opt/set/setup.txt", "");
     std::filesystem::create_directory(station.file(kPassPhrasePath));
     readSetup(station.works());
-    EXPECT_EQ(station.works().wsPassPhrase.get(), "tandivelurak");
+    EXPECT_EQ(station.works().wsPassPhrase.get(), "");
     EXPECT_TRUE(station.log().hasSystem(
         kLogError, "can't read /opt/set/passphrase.txt: Is a directory (error 21)"));
+    EXPECT_TRUE(station.log().hasSystem(
+        kLogError,
+        "/opt/set/passphrase.txt holds no usable pass phrase: no remote login until it does"));
     EXPECT_TRUE(station.shell().commands().empty());
     EXPECT_TRUE(std::filesystem::is_directory(station.file(kPassPhrasePath)));
 }
 
-TEST(PassPhrase, UnusableFileKeepsTheDefault) {
+TEST(PassPhrase, UnusableFilePutsNoPhraseInForce) {
     for (const std::string& content :
-         {std::string("\n"), std::string(126, 'x'), std::string("bad\x01phrase\n")}) {
+         {std::string(""), std::string("\n"), std::string(126, 'x'), std::string("bad\x01phrase\n"),
+          std::string("h\xC3\xBCgel\n")}) {
         TestStation station;
         station.writeFile(kPassPhrasePath, content);
         readSetup(station.works());
-        EXPECT_EQ(station.works().wsPassPhrase.get(), "tandivelurak");
+        EXPECT_EQ(station.works().wsPassPhrase.get(), "") << content;
         EXPECT_TRUE(station.log().hasSystem(
-            kLogError, "/opt/set/passphrase.txt holds no usable pass phrase, default kept"));
+            kLogError,
+            "/opt/set/passphrase.txt holds no usable pass phrase: no remote login until it does"));
+        EXPECT_EQ(station.readFile(kPassPhrasePath), content);
     }
 }
 

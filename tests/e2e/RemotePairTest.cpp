@@ -81,12 +81,7 @@ class ClientUnit {
         station.threads().stop();
         catDevice.stop();
     }
-    int statusRecords() {
-        int n = 0;
-        for (const std::string& text : station.log().progressTexts())
-            n += text.rfind("BUFFER Wsocket : ", 0) == 0;
-        return n;
-    }
+    int statusRecords() { return static_cast<int>(station.works().statusRecords.load()); }
     TestStation station;
     CatBridgeDevice catDevice;
 };

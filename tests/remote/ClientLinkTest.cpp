@@ -7,7 +7,9 @@
 
 #include <string>
 
+#include "core/PassPhrase.h"
 #include "core/SetupRecord.h"
+#include "faults/Faults.h"
 #include "remote/Handshake.h"
 #include "remote/Link.h"
 #include "remote/LoopbackPeer.h"
@@ -95,12 +97,17 @@ class HandServer {
 
 class ClientBench {
   public:
-    explicit ClientBench(int port) : station(TestStation::Time::kSystem) {
+    // A null phrase leaves none in force, with the phrase file given.
+    explicit ClientBench(int port, const char* host = "127.0.0.1",
+                         const char* phrase = "tandivelurak", const char* phraseFile = nullptr)
+        : station(TestStation::Time::kSystem) {
+        if (phraseFile != nullptr) station.writeFile(kPassPhrasePath, phraseFile);
         Works& works = station.works();
         works.setup->set(setup_pos::WebSocket, '2');
-        works.serverHost.set("127.0.0.1");
+        works.serverHost.set(host);
+        works.faultMute = 0;  // the amplifier has answered: faults are listed
         works.TcpPort = static_cast<uint16_t>(port);
-        works.wsPassPhrase.set("tandivelurak");
+        works.wsPassPhrase.set(phrase != nullptr ? phrase : "");
         station.threads().start([&works] { Wclient(works); });
     }
     bool logged(int level, const std::string& text) {
@@ -131,14 +138,84 @@ TEST(ClientLink, LogsInAndReconnectsByItselfWithTheSameKey) {
     EXPECT_NE(client.station.works().running, 0);
 }
 
-TEST(ClientLink, WrongAcceptValueStopsTheUnit) {
+// A server that falls silent, or whose framing is lost, is gone: the client reconnects.
+TEST(ClientLink, SilentServerOrLostFramingMakesTheClientReconnect) {
     HandServer server;
     ClientBench client(server.port);
+    Works& works = client.station.works();
+    for (const bool silent : {false, true}) {
+        ASSERT_TRUE(server.accept());
+        const std::string key = server.request();
+        server.respond(AcceptValue(key));
+        EXPECT_EQ(server.loginPhrase(), "tandivelurak");
+        ASSERT_TRUE(waitFor([&] { return works.wsConnected == 1; }));
+        if (!silent) server.send({0x82, 127, 0xFF, 0xFF, 0xFF, 0xF0, 'S', 'O'});
+        // The server keeps its end open: only the client can end this connection.
+        EXPECT_TRUE(client.logged(kLogError, silent ? "no frame within 10000 ms, server dropped"
+                                                    : "frame of 4294967284 bytes announced: "
+                                                      "larger than any frame of the link, "
+                                                      "connection dropped"));
+        EXPECT_TRUE(waitFor([&] { return works.wsConnected == 0; }, 15000));
+    }
     ASSERT_TRUE(server.accept());
-    ASSERT_FALSE(server.request().empty());
+    EXPECT_FALSE(server.request().empty());
+}
+
+// Whatever answers at the server's address, the operator's unit runs on: a wrong answer is a
+// fault on the panel and a later retry, and the real server's answer clears it.
+TEST(ClientLink, WrongAcceptValueIsAFaultAndARetryNotAStop) {
+    HandServer server;
+    ClientBench client(server.port);
+    Works& works = client.station.works();
+    ASSERT_TRUE(server.accept());
+    const std::string key = server.request();
+    ASSERT_FALSE(key.empty());
     server.respond(AcceptValue("not the client's key"));
-    EXPECT_TRUE(waitFor([&] { return client.station.works().running == 0; }));
-    EXPECT_EQ(client.station.works().wsConnected, 0);
+    EXPECT_TRUE(waitFor([&] { return ExistError(works, kFaultWebSocket) == 1; }));
+    EXPECT_TRUE(
+        client.logged(kLogError, "127.0.0.1 port " + std::to_string(server.port) +
+                                     " is not the server: wrong handshake answer, retry in 2 s"));
+    EXPECT_NE(works.running, 0);
+    EXPECT_EQ(works.wsConnected, 0);
+
+    ASSERT_TRUE(server.accept());
+    EXPECT_EQ(server.request(), key);
+    server.respond(AcceptValue(key));
+    EXPECT_EQ(server.loginPhrase(), "tandivelurak");
+    EXPECT_TRUE(waitFor([&] { return works.wsConnected == 1; }));
+    EXPECT_EQ(ExistError(works, kFaultWebSocket), 0);
+}
+
+// A name that does not resolve now may resolve later (the network comes up after the unit).
+TEST(ClientLink, FailedNameLookUpIsRetried) {
+    ClientBench client(FreeLoopbackPort(), "a..b");
+    const std::string line = "ERROR, no such host as a..b\n";
+    EXPECT_TRUE(waitFor(
+        [&] {
+            int seen = 0;
+            for (const auto& l : client.station.log().systemLines())
+                seen += l.text == line;
+            return seen >= 2;
+        },
+        15000));
+    EXPECT_NE(client.station.works().running, 0);
+}
+
+// A unit whose phrase file is unusable offers no phrase, not even the factory one, until the
+// file is mended.
+TEST(ClientLink, NoPhraseInForceOffersNoLogin) {
+    HandServer server;
+    ClientBench client(server.port, "127.0.0.1", nullptr, "\n");
+    Works& works = client.station.works();
+    EXPECT_TRUE(waitFor([&] { return ExistError(works, kFaultWebSocket) == 1; }));
+    EXPECT_FALSE(server.accept(3000));
+
+    client.station.writeFile(kPassPhrasePath, "hill top\n");
+    ASSERT_TRUE(server.accept());
+    const std::string key = server.request();
+    server.respond(AcceptValue(key));
+    EXPECT_EQ(server.loginPhrase(), "hill top");
+    EXPECT_TRUE(waitFor([&] { return ExistError(works, kFaultWebSocket) == 0; }));
 }
 
 TEST(ClientLink, RefusedConnectionIsRetried) {

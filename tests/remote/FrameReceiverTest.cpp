@@ -133,14 +133,7 @@ TEST(FrameReceiver, RawAudioFrameOfTheDefaultSettingsArrivesWhole) {
 
 TEST(FrameReceiver, FrameLargerThanTheBufferIsReadAndDiscarded) {
     TestStation station;
-    std::vector<uint8_t> bytes(70'000, 0xEE);
-    bytes[0] = kFrameBinary;
-    bytes[1] = 127;
-    const uint32_t m = 70'000 - 4;
-    bytes[2] = static_cast<uint8_t>(m >> 24);
-    bytes[3] = static_cast<uint8_t>(m >> 16);
-    bytes[4] = static_cast<uint8_t>(m >> 8);
-    bytes[5] = static_cast<uint8_t>(m);
+    std::vector<uint8_t> bytes = sixteenBit("SO", 60'000);
     const std::vector<uint8_t> next = bytesOf({0x82, 4, 'S', 'T', 'o', 'k'});
     bytes.insert(bytes.end(), next.begin(), next.end());
     const Outcome got = receiveAll(station, bytes, Side::kServer, 1930);
@@ -149,7 +142,38 @@ TEST(FrameReceiver, FrameLargerThanTheBufferIsReadAndDiscarded) {
     EXPECT_EQ(got.results[1], Received::kFrame);
     EXPECT_EQ(std::string(got.payloads[0].begin(), got.payloads[0].end()), "STok");
     EXPECT_TRUE(station.log().hasSystem(
-        kLogError, "frame of 70000 bytes discarded: larger than the 1930-byte buffer"));
+        kLogError, "frame of 60004 bytes discarded: larger than the 1930-byte buffer"));
+}
+
+// Nothing on the link is larger than the 16-bit form carries: a larger announced frame means
+// the framing is lost, and the connection ends at once rather than reading gigabytes. On the
+// 32-bit board the lengths near the top must not wrap below the buffer size either.
+TEST(FrameReceiver, FrameLargerThanAnyOfTheLinkEndsTheConnection) {
+    const uint32_t lengths[] = {0xFFFFFFFFu, 0xFFFFFFFEu, 0xFFFFFFFDu, 0xFFFFFFFCu,
+                                0xFFFFFFFBu, 0x80000000u, 0x10000u};
+    for (const Side side : {Side::kServer, Side::kClient}) {
+        for (const uint32_t m : lengths) {
+            TestStation station;
+            std::vector<uint8_t> bytes(200'000, 0xEE);
+            bytes[0] = kFrameBinary;
+            bytes[1] = 127;
+            for (int i = 0; i < 4; ++i)
+                bytes[2 + i] = static_cast<uint8_t>(m >> (24 - 8 * i));
+            BufferSource source(bytes.data(), bytes.size());
+            StreamReader reader(source, nullptr);
+            FrameReceiver receiver(1930);
+            Frame frame;
+            EXPECT_EQ(receiver.receive(station.works(), reader, side, frame), Received::kDrop) << m;
+            const std::string line = "frame of " + std::to_string(uint64_t{m} + 4) +
+                                     " bytes announced: larger than any frame of the link, "
+                                     "connection dropped";
+            EXPECT_TRUE(station.log().hasSystem(kLogError, line)) << line;
+            // Dropped at once: the peer's next bytes were never read.
+            uint8_t after = 0;
+            EXPECT_EQ(reader.read(&after, 1), ReadEnd::kDone);
+            EXPECT_EQ(after, 0xEE);
+        }
+    }
 }
 
 TEST(FrameReceiver, BufferSizeFollowsTheAudioPacket) {

@@ -7,6 +7,7 @@
 
 #include "bands/Bands.h"
 #include "core/SetupRecord.h"
+#include "faults/Faults.h"
 #include "links/Cat.h"
 #include "links/Serial.h"
 #include "remote/RemoteBench.h"
@@ -185,6 +186,35 @@ TEST(Messages, BodiesForAPortNeverOpenedAreDropped) {
         // Nothing failed either: the link stays and the bridge is not ended.
         EXPECT_FALSE(station.log().hasSystem(kLogInfo, "TCP read Error 7a 0")) << c.tag;
         EXPECT_EQ(station.works().setup->at(setup_pos::EnableCAT), '1') << c.tag;
+    }
+}
+
+// An empty body is nothing to write: the port, the bridge and the link all stay.
+TEST(Messages, EmptyBodiesKeepTheLinkAndTheCatBridge) {
+    for (const char* tag : {"CA", "SC", "PA"}) {
+        TestStation station;
+        Works& works = station.works();
+        HeldCatPort cat(works);
+        works.catBridge.status_cat = 1;
+        works.setup->set(setup_pos::EnableCAT, '1');
+        SimPty serial;
+        serial.open();
+        SerialPort port;
+        ASSERT_TRUE(port.open(serial.devicePath()));
+        works.serFD = port.fd();
+
+        const std::vector<uint8_t> bytes = ShortMessage(tag, "");
+        BufferSource source(bytes.data(), bytes.size());
+        StreamReader reader(source, nullptr);
+        FrameReceiver receiver(FrameReceiver::CapacityFor(works));
+        Frame frame;
+        ASSERT_EQ(receiver.receive(works, reader, Side::kServer, frame), Received::kFrame);
+        ChunkAreas areas;
+        EXPECT_EQ(HandleServerMessage(works, frame, areas), Handled::kKeep) << tag;
+        EXPECT_EQ(works.setup->at(setup_pos::EnableCAT), '1') << tag;
+        EXPECT_TRUE(works.catBridge.port.isOpen()) << tag;
+        EXPECT_EQ(ExistError(works, kFaultRemoteCat), 0) << tag;
+        works.serFD = 0;
     }
 }
 

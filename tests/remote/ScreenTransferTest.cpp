@@ -133,4 +133,34 @@ TEST(ScreenTransfer, UndecodableJpegLeavesTheDrawPicture) {
     EXPECT_EQ(std::memcmp(station.fb().draw, before.data(), before.size()), 0);
 }
 
+// A screen wider than the panel is refused from its header, before anything is decoded or
+// allocated for it (a header can declare 8192 x 8192).
+TEST(ScreenTransfer, ScreenLargerThanThePanelIsRefused) {
+    DisplayStation station;
+    ASSERT_TRUE(station.openScreen());
+    Framebuffer& fb = station.fb();
+    paint(station, fb.draw);
+    // The same bytes seen as a picture twice as wide and half as high.
+    const int width = fb.width, height = fb.height;
+    const unsigned lineSize = fb.lineSize;
+    fb.width = width * 2;
+    fb.height = height / 2;
+    fb.lineSize = lineSize * 2;
+    std::vector<uint8_t> jpeg(fb.memSize);
+    unsigned size = fb.memSize;
+    const bool compressed = Compress(station.works(), jpeg.data(), size);
+    fb.width = width;
+    fb.height = height;
+    fb.lineSize = lineSize;
+    ASSERT_TRUE(compressed);
+
+    const std::vector<uint8_t> before(fb.draw, fb.draw + fb.memSize);
+    std::vector<uint8_t> picture;
+    EXPECT_FALSE(DecodeScreen(jpeg.data(), size, width, height, picture));
+    EXPECT_TRUE(picture.empty());
+    EXPECT_TRUE(DecodeScreen(jpeg.data(), size, width * 2, height, picture));
+    EXPECT_FALSE(Uncompress(station.works(), jpeg.data(), size));
+    EXPECT_EQ(std::memcmp(fb.draw, before.data(), before.size()), 0);
+}
+
 }  // namespace

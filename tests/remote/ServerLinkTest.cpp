@@ -3,7 +3,9 @@
 #include <atomic>
 #include <string>
 
+#include "core/PassPhrase.h"
 #include "core/SetupRecord.h"
+#include "faults/Faults.h"
 #include "remote/Link.h"
 #include "remote/LoopbackPeer.h"
 #include "remote/Messages.h"
@@ -14,12 +16,17 @@ namespace {
 // The server thread on a station of its own, on a free loopback port, with the default phrase.
 class ServerBench {
   public:
-    ServerBench() : station(TestStation::Time::kSystem) {
+    explicit ServerBench(bool startNow = true) : station(TestStation::Time::kSystem) {
         Works& works = station.works();
         port = FreeLoopbackPort();
         works.TcpPort = static_cast<uint16_t>(port);
         works.setup->set(setup_pos::WebSocket, '1');
         works.wsPassPhrase.set("tandivelurak");
+        works.faultMute = 0;  // the amplifier has answered: faults are listed
+        if (startNow) start();
+    }
+    void start() {
+        Works& works = station.works();
         station.threads().start([&works] { Wsocket(works); });
     }
     Works& works() { return station.works(); }
@@ -48,6 +55,36 @@ TEST(ServerLink, RightPassPhraseLogsInAndDataFramesFlow) {
     sendWebSockStatusFrame(bench.works(), "ORVOTU2", 7);
     const std::vector<uint8_t> frame = peer.readShortFrame(5000);
     EXPECT_EQ(std::string(frame.begin(), frame.end()), std::string("\x82\x09STORVOTU2"));
+}
+
+// With a phrase file the owner set but that cannot be used, the public factory phrase gets in
+// nowhere; the mended file is taken at the next try.
+TEST(ServerLink, UnusablePhraseFileAcceptsNoLoginUntilMended) {
+    ServerBench bench(false);
+    Works& works = bench.works();
+    bench.station.writeFile(kPassPhrasePath, "\n");
+    ReadPassPhrase(works);
+    bench.start();
+    int tries = 0;
+    for (const char* phrase : {"tandivelurak", ""}) {
+        LoopbackPeer peer;
+        ASSERT_TRUE(peer.connect(bench.port));
+        ASSERT_TRUE(peer.handshake());
+        ASSERT_TRUE(peer.login(phrase));
+        ++tries;
+        EXPECT_TRUE(waitFor([&] { return bench.count("TCP closed") == tries; })) << phrase;
+        EXPECT_EQ(works.wsConnected, 0) << phrase;
+        EXPECT_FALSE(bench.station.log().hasSystem(kLogInfo, "pass phrase matches")) << phrase;
+    }
+    EXPECT_EQ(ExistError(works, kFaultWebSocket), 1);
+
+    bench.station.writeFile(kPassPhrasePath, "hill top\n");
+    LoopbackPeer peer;
+    ASSERT_TRUE(peer.connect(bench.port));
+    ASSERT_TRUE(peer.handshake());
+    ASSERT_TRUE(peer.login("hill top"));
+    EXPECT_TRUE(waitFor([&] { return works.wsConnected == 1; }));
+    EXPECT_EQ(ExistError(works, kFaultWebSocket), 0);
 }
 
 TEST(ServerLink, OneCharacterWrongPassPhraseGetsNothing) {
@@ -98,6 +135,64 @@ TEST(ServerLink, SilentPeerIsDroppedAndTheServerListensAgain) {
     ASSERT_TRUE(next.handshake());
     ASSERT_TRUE(next.login("tandivelurak"));
     EXPECT_TRUE(waitFor([&] { return bench.works().wsConnected == 1; }));
+}
+
+// Strangers that connect and say nothing, or trickle bytes, hold only their own connections:
+// the operator's unit gets in at once, and keeps the link against a second right phrase.
+TEST(ServerLink, SilentAndTricklingStrangersDoNotKeepTheOperatorOut) {
+    ServerBench bench;
+    std::vector<LoopbackPeer> strangers(20);
+    for (size_t i = 0; i < strangers.size(); ++i) {
+        ASSERT_TRUE(strangers[i].connect(bench.port));
+        if (i % 2 == 1) {
+            ASSERT_TRUE(strangers[i].send(std::string("GET /chat")));
+        }
+    }
+    LoopbackPeer operatorUnit;
+    ASSERT_TRUE(operatorUnit.connect(bench.port));
+    ASSERT_TRUE(operatorUnit.handshake());
+    ASSERT_TRUE(operatorUnit.login("tandivelurak"));
+    // Well within the five seconds each stranger may hold its own connection.
+    EXPECT_TRUE(waitFor([&] { return bench.works().wsConnected == 1; }, 3000));
+
+    LoopbackPeer second;
+    ASSERT_TRUE(second.connect(bench.port));
+    ASSERT_TRUE(second.handshake());
+    ASSERT_TRUE(second.login("tandivelurak"));
+    EXPECT_TRUE(bench.logged(kLogError, "another peer is logged in, connection refused"));
+    EXPECT_TRUE(second.readUntilClosed(5000).empty());
+    EXPECT_EQ(bench.works().wsConnected, 1);
+    sendWebSockStatusFrame(bench.works(), "ORVOTU2", 7);
+    const std::vector<uint8_t> frame = operatorUnit.readShortFrame(5000);
+    EXPECT_EQ(std::string(frame.begin(), frame.end()), std::string("\x82\x09STORVOTU2"));
+}
+
+// What a peer sends decides how much is logged only up to a bound.
+TEST(ServerLink, AFloodOfRequestLinesLogsAFewLines) {
+    ServerBench bench;
+    LoopbackPeer peer;
+    ASSERT_TRUE(peer.connect(bench.port));
+    std::string flood;
+    for (int i = 0; i < 20'000; ++i)
+        flood += "XXXX\n";
+    ASSERT_TRUE(peer.send(flood));
+    EXPECT_TRUE(bench.logged(kLogError, "no complete handshake within 5000 ms, peer dropped"));
+    EXPECT_TRUE(bench.logged(kLogInfo, "TCP closed"));
+    const size_t lines =
+        bench.station.log().systemLines().size() + bench.station.log().progressTexts().size();
+    EXPECT_LT(lines, 40u);
+}
+
+// A logged-in peer from which nothing comes is gone: the link is freed for the next.
+TEST(ServerLink, LoggedInPeerThatFallsSilentIsDropped) {
+    ServerBench bench;
+    LoopbackPeer peer;
+    ASSERT_TRUE(peer.connect(bench.port));
+    ASSERT_TRUE(peer.handshake());
+    ASSERT_TRUE(peer.login("tandivelurak"));
+    ASSERT_TRUE(waitFor([&] { return bench.works().wsConnected == 1; }));
+    EXPECT_TRUE(bench.logged(kLogError, "no frame within 10000 ms, peer dropped", 20000));
+    EXPECT_EQ(bench.works().wsConnected, 0);
 }
 
 TEST(ServerLink, PeerClosingMidFrameLeavesTheServerListening) {
