@@ -16,10 +16,13 @@ void resetCounters(Works& works) {
     works.tuneTrxMark = 0;
 }
 
-// Settling after a search: the flags return to clearedWhenSettled some ten passes after the first.
+// Settling after a search: the flags return to rest some ten passes after the first. The mark
+// is taken before the count is looked at: a count left high by the carrier wait must not end
+// the settling at once, while the transceiver still transmits, or rule A starts a search of
+// its own that then waits for a carrier with the input-power trip off.
 bool settled(Works& works) {
+    if (works.tuneTrxMark == 0) works.tuneTrxMark = works.tuneTrxCount + 1;
     if (works.tuneTrxMark + 10 < works.tuneTrxCount) return true;
-    if (works.tuneTrxMark == 0) works.tuneTrxMark = works.tuneTrxCount.load();
     ++works.tuneTrxCount;
     return false;
 }

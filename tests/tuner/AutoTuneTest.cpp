@@ -472,22 +472,28 @@ TEST_F(AutoTune, ASearchEndedBeforeItsCarrierWentOutNeverAsksForIt) {
     }
 }
 
+// The settling lasts its passes whatever count the carrier wait left: a count already above
+// ten once ended it at the first pass, with the transceiver still transmitting, and rule A
+// then started a search of its own.
 TEST_F(AutoTune, AfterASearchTheFlagsSettleBeforeAnotherCanStart) {
     works.ModeWorkIdx = 1;
-    for (const bool transmits : {false, true}) {
-        SCOPED_TRACE(transmits);
-        works.trxTx = transmits ? 1 : 0;
-        works.tuneTrxCount = 0;
-        works.tuneTrxMark = 0;
-        works.tuneFlags = kTuneFlagEnabled | kTuneFlagAuto | kTuneFlagSettle | kTuneFlagKeyed;
-        for (int pass = 0; pass < 12; ++pass)
+    for (const int countLeft : {0, 25}) {
+        for (const bool transmits : {false, true}) {
+            SCOPED_TRACE(testing::Message() << transmits << " count " << countLeft);
+            works.trxTx = transmits ? 1 : 0;
+            works.tuneTrxCount = countLeft;
+            works.tuneTrxMark = 0;
+            works.tuneFlags = kTuneFlagEnabled | kTuneFlagAuto | kTuneFlagSettle | kTuneFlagKeyed;
+            for (int pass = 0; pass < 12; ++pass)
+                GestTuneTrx(works);
+            EXPECT_EQ(works.tuneFlags & kTuneFlagSettle, kTuneFlagSettle);
+            GoTune(works);  // ignored while settling
+            EXPECT_EQ(works.tuneState, 0);
+            EXPECT_EQ(works.tuneState, 0);
             GestTuneTrx(works);
-        EXPECT_EQ(works.tuneFlags & kTuneFlagSettle, kTuneFlagSettle);
-        GoTune(works);  // ignored while settling
-        EXPECT_EQ(works.tuneState, 0);
-        GestTuneTrx(works);
-        EXPECT_EQ(works.tuneFlags, kTuneFlagEnabled);
-        EXPECT_EQ(works.tuneTrxCount, transmits ? 12 : 0);
+            EXPECT_EQ(works.tuneFlags, kTuneFlagEnabled);
+            EXPECT_EQ(works.tuneTrxCount, transmits ? countLeft + 12 : 0);
+        }
     }
 }
 
