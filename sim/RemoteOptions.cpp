@@ -122,8 +122,8 @@ SimRemote::SimRemote(const std::string& root, const RemoteOptions& options, Plat
     // The receiver model that remote operation needs is on the bus.
     UsbDeviceId receiver{kZibUsbVendor, kZibUsbProduct};
     platform.usb = std::make_unique<ListedUsbBus>(std::vector<UsbDeviceId>{receiver});
-    // Its stream: three tones below the centre over the noise floor, where the client's plot
-    // shows them with either spectrum size.
+    // Its stream: three tones below the centre over the noise floor, which the client's plot
+    // shows at their offsets with the wide spectrum (Enable1600 on).
     server_ = options.mode == "server";
     if (server_)
         platform.usbSessions =

@@ -2,8 +2,10 @@
 #include <system_error>
 
 #include "core/Works.h"
+#include "links/ReceiverSpectrumPlot.h"
 #include "links/Serial.h"
 #include "links/SerialFrames.h"
+#include "links/Spectrum.h"
 
 namespace {
 
@@ -40,7 +42,12 @@ void getParameters(TrxParams& destination, Works& works) {
 void storeFFT(Works& works, int total, const uint8_t* bytes) {
     if (works.plotData == nullptr) return;
     float values[kPlotFftValues];
-    SpectrumToDb(bytes, total, values);
+    // Only the receiver's wide spectrum has this many bytes (a transceiver's has at most 1,024):
+    // it is drawn at its own scale. Every other size keeps the transceiver's layout.
+    if (total == Spectrum::kWideSent)
+        ReceiverSpectrumToDb(bytes, values);
+    else
+        SpectrumToDb(bytes, total, values);
     underSerMut(works, [&] {
         for (int k = 0; k < kPlotFftValues; ++k)
             works.plotData->spectrum[k] = values[k];

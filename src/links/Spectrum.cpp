@@ -143,10 +143,10 @@ void Spectrum::levels() {
 
 int Spectrum::decimate() {
     const bool wide = points_ == 4096;
-    const int first = wide ? 341 : 170;
+    const int first = wide ? kWideFirstBin : kNarrowFirstBin;
     const int count = wide ? kWideSent : kNarrowSent;
     for (int k = 0; k < count; ++k)
-        fftoutdec_[k] = fftout_[first + 2 * k];
+        fftoutdec_[k] = fftout_[first + kSentStep * k];
     return count;
 }
 

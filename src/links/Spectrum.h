@@ -14,6 +14,11 @@ class Spectrum {
   public:
     static constexpr int kMaxPoints = 4096;
     static constexpr int kNarrowSent = 854, kWideSent = 1706;
+    // The bytes sent are every kSentStep-th bin from these (2,048 and 4,096 points).
+    static constexpr int kNarrowFirstBin = 170, kWideFirstBin = 341, kSentStep = 2;
+    // The receiver streams this many I/Q pairs a second (it is the receiver's, not a setting):
+    // a bin of the 4,096-point spectrum is 46.875 Hz wide.
+    static constexpr double kSampleRateHz = 192000.0;
 
     // Makes the arrays (once); false after logging the one that could not be had.
     bool allocate(Log& log);

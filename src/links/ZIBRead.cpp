@@ -5,7 +5,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <limits>
 #include <mutex>
 
 #include "core/SetupRecord.h"
@@ -112,9 +111,16 @@ void countDown(TransferContext& context, const uint8_t* samples, int received) {
         std::memcpy(&sample, samples + 4 * i, sizeof sample);
         context.values[i] = static_cast<float>(sample) * scale;
     }
-    // A Divide of 0 or less never brings the countdown to 0 again; it stops at the bottom
-    // instead of wrapping round.
-    if (zib.divide > std::numeric_limits<int>::min()) zib.divide -= 1;
+    // A Divide of 0 or less, once reloaded, holds the countdown at 0 or below: no spectra. The
+    // remote side may set a valid Divide at any time, and the countdown starts again from it
+    // with this transfer, instead of staying stopped until the stream restarts.
+    int left = zib.divide;
+    if (left <= 0) {
+        const int wanted = context.Divide->load();
+        if (wanted < 1) return;
+        left = wanted;
+    }
+    zib.divide = left - 1;
     if (zib.divide != 0) return;
     zib.divide = context.Divide->load();
     if (works.wsConnected == 1) fftCalc(context.values, context.count, works);

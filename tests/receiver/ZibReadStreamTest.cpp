@@ -44,6 +44,34 @@ INSTANTIATE_TEST_SUITE_P(Cases, ZibReadDivide,
                                          DivideCase{3, 6, 2}, DivideCase{3, 7, 3},
                                          DivideCase{0, 6, 1}, DivideCase{-2, 6, 1}));
 
+// The peer stops the spectra with a Divide of 0 and later asks for every second one: they come
+// back on the same stream.
+TEST(ZibReadStream, AValidDivideAfterAStopBringsTheSpectraBack) {
+    ReceiverBench bench(ZibModel());
+    int transfers = 0;
+    const auto deliver = [&](int count) {
+        transfers += count;
+        bench.receiver().queue(Delivery::kSamples, count);
+        ASSERT_TRUE(waitFor([&] { return bench.receiver().delivered() == transfers; }));
+        ASSERT_TRUE(waitFor([&] { return bench.receiver().pendingBulk() == 4; }));
+    };
+    const auto setDivide = [&](const char* command) {
+        bench.works().statusCmd.set(command);
+        dispStat(bench.works());
+    };
+    bench.start();
+    ASSERT_NO_FATAL_FAILURE(deliver(2));  // Divide 1: both
+    EXPECT_EQ(bench.sent().count(), 2u);
+    setDivide("ORVOFD0");
+    ASSERT_NO_FATAL_FAILURE(deliver(4));  // the countdown's last one, then none
+    EXPECT_EQ(bench.sent().count(), 3u);
+    setDivide("ORVOFD2");
+    ASSERT_EQ(bench.works().Divide, 2);
+    ASSERT_NO_FATAL_FAILURE(deliver(5));  // every second one from here: the 2nd and the 4th
+    EXPECT_EQ(bench.sent().count(), 5u);
+    bench.stop();
+}
+
 TEST(ZibReadStream, SwitchingEnable1600RebuildsTheTablesAndSends1706Bytes) {
     ReceiverBench bench(ZibModel());
     // The tables are read only while no stream runs.

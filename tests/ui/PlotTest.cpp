@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <string>
 #include <thread>
 #include <vector>
@@ -12,6 +14,7 @@
 #include "display/Graph.h"
 #include "display/TTF.h"
 #include "links/Serial.h"
+#include "links/Spectrum.h"
 #include "ui/PanelState.h"
 
 namespace {
@@ -244,6 +247,107 @@ TEST_F(Plot, DrawingWhileTheLinkStoresSpectra) {
     const auto drawn = drawGrid();
     EXPECT_EQ(at(drawn, 400, kTop), kTrace);
     EXPECT_EQ(tracePixelsOffRow(drawn, kTop), 0);
+}
+
+// One transfer of the receiver: complex tones at their offsets from the centre frequency, as
+// the stream hands them to the spectrum (interleaved I, Q at 192,000 pairs a second).
+struct ReceiverTone {
+    double offsetHz;
+    double amplitude;  // share of full scale
+};
+std::vector<float> receiverBlock(const std::vector<ReceiverTone>& tones) {
+    std::vector<float> x(2 * Spectrum::kMaxPoints);
+    for (int n = 0; n < Spectrum::kMaxPoints; ++n)
+        for (const ReceiverTone& tone : tones) {
+            const double phase = 2 * std::numbers::pi * tone.offsetHz * n / Spectrum::kSampleRateHz;
+            x[2 * n] += static_cast<float>(tone.amplitude * std::cos(phase));
+            x[2 * n + 1] += static_cast<float>(tone.amplitude * std::sin(phase));
+        }
+    return x;
+}
+
+// A peak of the drawn trace, read back through the grid's own kHz and dB scales.
+struct DrawnPeak {
+    double khz, db;
+};
+
+// The receiver's wide spectrum (1,706 bytes, the default Enable1600) on the operator's plot:
+// each tone's peak stands at its offset on the kHz scale and at its level on the dB scale, and
+// nothing else rises from the floor, over the whole span of both views.
+TEST_F(Plot, TheReceiversWideSpectrumShowsItsTonesAtTheirOffsets) {
+    const struct {
+        const char* name;
+        int view;
+        double spanKhz;
+        std::vector<ReceiverTone> tones;
+    } cases[] = {
+        {"wide",
+         4,
+         160,
+         {{-78000, 0.001},
+          {-40000, 0.001},
+          {-25000, 0.003},
+          {-10000, 0.01},
+          {30000, 0.003},
+          {62500, 0.01},
+          {78000, 0.001}}},
+        {"narrow", 5, 80, {{-36000, 0.003}, {-25000, 0.001}, {-10000, 0.01}, {30000, 0.003}}},
+    };
+    Spectrum spectrum;
+    ASSERT_TRUE(spectrum.allocate(station.log()));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int sent = spectrum.compute(receiverBlock(c.tones).data(), '1');
+        ASSERT_EQ(sent, Spectrum::kWideSent);
+        storeFFT(works(), sent, spectrum.sent());
+        showView(c.view);
+        const auto drawn = drawGrid();
+
+        // The top of the trace in every column, as dB on the grid's scale (-110 ... -10).
+        const auto levelAt = [&](int x) {
+            for (int y = kTop; y <= kBottom; ++y)
+                if (at(drawn, x, y) == kTrace) return -10.0 - 100.0 * (y - kTop) / (kBottom - kTop);
+            return -200.0;
+        };
+        // Runs of columns above -80 dB are peaks; each is where its run is highest.
+        std::vector<DrawnPeak> peaks;
+        for (int x = kLeft; x <= kRight; ++x) {
+            if (levelAt(x) <= -80) continue;
+            int best = x;
+            for (; x <= kRight && levelAt(x) > -80; ++x)
+                if (levelAt(x) > levelAt(best)) best = x;
+            peaks.push_back(
+                {(best - kLeft) * c.spanKhz / (kRight - kLeft) - c.spanKhz / 2, levelAt(best)});
+        }
+        std::string found;
+        for (const DrawnPeak& peak : peaks)
+            found += " " + std::to_string(peak.khz) + " kHz at " + std::to_string(peak.db) + " dB;";
+        ASSERT_EQ(peaks.size(), c.tones.size()) << "peaks:" << found;
+        for (size_t i = 0; i < peaks.size(); ++i) {
+            const ReceiverTone& tone = c.tones[i];
+            EXPECT_NEAR(peaks[i].khz, tone.offsetHz / 1000, 0.4) << tone.offsetHz;
+            // Full scale reads 0 dB; a tone's level is its share through the window's gain. The
+            // bytes sent are every second bin, so a tone on a bin left out reads up to 3 dB less.
+            EXPECT_NEAR(peaks[i].db, 20 * std::log10(tone.amplitude * 2 * 0.35875) - 1.5, 2.5)
+                << tone.offsetHz;
+        }
+    }
+}
+
+// The transceiver's spectrum keeps its layout: point k is byte k + 85 of what arrived.
+TEST_F(Plot, TheTransceiversSpectrumKeepsItsLayout) {
+    for (const int total : {854, 1024}) {
+        SCOPED_TRACE(total);
+        std::vector<uint8_t> bytes(static_cast<size_t>(total));
+        for (int i = 0; i < total; ++i)
+            bytes[i] = static_cast<uint8_t>(i % 200);
+        storeFFT(works(), total, bytes.data());
+        const float* values = works().plotData->spectrum;
+        for (int k = 0; k < 854; ++k) {
+            const float expected = k + 85 < total ? static_cast<float>((k + 85) % 200) - 192 : -192;
+            ASSERT_FLOAT_EQ(values[k], expected) << k;
+        }
+    }
 }
 
 TEST_F(Plot, NothingIsDrawnWhileAPageCoversTheScreen) {
