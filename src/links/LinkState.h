@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "links/CatPort.h"
+#include "links/TrxPort.h"
 
 struct TrxParams;
 struct Works;
@@ -52,6 +53,8 @@ struct LinkState {
     // The CAT bridge's port, and the USB identifiers of the receiver model that remote
     // operation needs (its maker's numbers; the remote-settings check looks for them).
     CatPortHolder catBridge;
+    // The transceiver link's port; serFD shows its number while it is open.
+    TrxPortHolder trxPort;
     std::atomic<uint16_t> zibUsbVendor{kZibUsbVendor};
     std::atomic<uint16_t> zibUsbProduct{kZibUsbProduct};
 };

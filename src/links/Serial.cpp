@@ -1,7 +1,9 @@
 #include "links/Serial.h"
 
 #include <cstring>
+#include <mutex>
 #include <string>
+#include <utility>
 
 #include "core/AtomicBits.h"
 #include "core/SetupKeys.h"
@@ -56,6 +58,13 @@ bool openPort(Works& works, SerialPort& port, const std::string& device) {
     return true;
 }
 
+// Gives the port back when the link ends, whichever way its loop is left: the descriptor's
+// number never outlives the port.
+struct TrxPortRelease {
+    Works& works;
+    ~TrxPortRelease() { ReleaseTrxPort(works); }
+};
+
 // The body of a frame whose type, marker and length were read.
 void readBody(Works& works, SerialPort& port, int type, uint8_t marker, int length, uint8_t* body,
               uint8_t* rotated) {
@@ -91,8 +100,9 @@ bool SerialLinkWanted(const Works& works) {
 }
 
 ssize_t writeSerialPort(SerialPort& port, const char* data, int length, Works& works) {
-    (void)works;
     if (length <= 0) return 0;
+    // The remote link's receiving thread writes the peer's bodies to the same line.
+    std::lock_guard lock(works.trxPort.mutex);
     // The port continues after partial writes and gives up when the device fails or stays
     // full for 0.5 s, so a line that has gone away cannot hold the link here.
     return port.write(data, static_cast<size_t>(length));
@@ -187,8 +197,12 @@ void SendPendingTrxCommands(Works& works, SerialPort& port) {
 
 void Serial(Works& works) {
     const std::string device = SettingText(*works.setup, setup_pos::SerPort);
-    SerialPort port;
-    if (!openPort(works, port, device)) return;
+    SerialPort opened;
+    if (!openPort(works, opened, device)) return;
+    HoldTrxPort(works, std::move(opened));
+    const TrxPortRelease release{works};
+    // Only this thread opens or closes it, so its reads need not take the holder's lock.
+    SerialPort& port = works.trxPort.port;
     static_assert(kSerialBodyMax >= kSpectrumBins);
     uint8_t body[kSerialBodyMax];
     uint8_t rotated[kSpectrumBins];

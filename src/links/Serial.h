@@ -2,6 +2,7 @@
 
 #include <sys/types.h>
 
+#include <cstddef>
 #include <cstdint>
 
 #include "links/TrxParams.h"
@@ -16,6 +17,7 @@ struct Works;
 void Serial(Works& works);
 
 // Writes all bytes (partial writes are continued); a port that has gone away ends the write.
+// Runs under the port holder's lock, as the peer's bodies do, so the two never interleave.
 ssize_t writeSerialPort(SerialPort& port, const char* data, int length, Works& works);
 // Reads exactly count bytes, waiting on the port for them and raising the silence fault on
 // the way.
@@ -26,6 +28,15 @@ bool decodeCmdParameters(Works& works, SerialPort& port, uint8_t digits[4], uint
                          int& length);
 // The commands waiting for the transceiver, in their order; each goes out once.
 void SendPendingTrxCommands(Works& works, SerialPort& port);
+
+// The link's port (TrxPort.h). The Serial thread hands it over once it is set up and releases
+// it when the link ends: the port closes and serFD becomes 0.
+void HoldTrxPort(Works& works, SerialPort&& port);
+void ReleaseTrxPort(Works& works);
+// A body from the remote peer to the port: the write's result, or kTrxPortClosed when the link
+// holds no port (the body is dropped).
+constexpr ssize_t kTrxPortClosed = -2;
+ssize_t WriteTrxPort(Works& works, const uint8_t* data, size_t size);
 
 // The link runs while its setup flag is '1' and the links run (LinksRun).
 bool SerialLinkWanted(const Works& works);

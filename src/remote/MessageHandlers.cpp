@@ -8,7 +8,6 @@
 #include "display/Fb.h"
 #include "links/Cat.h"
 #include "links/Serial.h"
-#include "platform/Descriptor.h"
 #include "remote/Compress.h"
 #include "remote/Frames.h"
 #include "remote/Messages.h"
@@ -35,16 +34,16 @@ void toStatus(Works& works, const Frame& frame) {
     dispStat(works);
 }
 
-// A body to the transceiver's serial port. A port that was never opened gets nothing: its
-// descriptor field is still 0, which is not the port.
-ssize_t toSerialPort(Works& works, const Frame& frame) {
-    const int fd = works.serFD;
-    if (fd <= 0) return 1;                // dropped, as if written: the link stays
-    if (frame.bodySize() == 0) return 1;  // nothing to write; a write of 0 is no failure
+// A body to the transceiver's serial port; false when the write failed. While the link holds
+// no port (not started, or ended by a bank or interface change or a failed line) the body is
+// dropped and the connection stays.
+bool toSerialPort(Works& works, const Frame& frame) {
+    if (frame.bodySize() == 0) return true;  // nothing to write; a write of 0 is no failure
     uint8_t area[kBodyArea] = {};
     const size_t n = std::min(frame.bodySize(), kBodyArea);
     std::memcpy(area, frame.body(), n);
-    return WriteDescriptor(fd, area, n);
+    const ssize_t rc = WriteTrxPort(works, area, n);
+    return rc == kTrxPortClosed || rc > 0;
 }
 
 ssize_t toCatPort(const Frame& frame, Works& works) {
@@ -140,7 +139,7 @@ Handled HandleServerMessage(Works& works, const Frame& frame, ChunkAreas&) {
             toStatus(works, frame);
         } else if (frame.hasTag("SC")) {
             jox(works, "SC");
-            if (toSerialPort(works, frame) <= 0) {
+            if (!toSerialPort(works, frame)) {
                 LogPrintf(log, kLogInfo, "TCP read Error 7a %d", errno);
                 return Handled::kDrop;
             }
@@ -149,7 +148,7 @@ Handled HandleServerMessage(Works& works, const Frame& frame, ChunkAreas&) {
                 ErrPrintf(log, "S BUFFER WEB SERVER : %s\n",
                           reinterpret_cast<const char*>(frame.bytes));
             jox(works, "PA");
-            if (toSerialPort(works, frame) <= 0) {
+            if (!toSerialPort(works, frame)) {
                 LogPrintf(log, kLogInfo, "TCP read Error 8a %d", errno);
                 return Handled::kDrop;
             }

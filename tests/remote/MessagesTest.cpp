@@ -3,6 +3,7 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bands/Bands.h"
@@ -201,7 +202,7 @@ TEST(Messages, EmptyBodiesKeepTheLinkAndTheCatBridge) {
         serial.open();
         SerialPort port;
         ASSERT_TRUE(port.open(serial.devicePath()));
-        works.serFD = port.fd();
+        HoldTrxPort(works, std::move(port));  // as the running link holds it
 
         const std::vector<uint8_t> bytes = ShortMessage(tag, "");
         BufferSource source(bytes.data(), bytes.size());
@@ -214,7 +215,8 @@ TEST(Messages, EmptyBodiesKeepTheLinkAndTheCatBridge) {
         EXPECT_EQ(works.setup->at(setup_pos::EnableCAT), '1') << tag;
         EXPECT_TRUE(works.catBridge.port.isOpen()) << tag;
         EXPECT_EQ(ExistError(works, kFaultRemoteCat), 0) << tag;
-        works.serFD = 0;
+        EXPECT_TRUE(works.trxPort.port.isOpen()) << tag;
+        ReleaseTrxPort(works);
     }
 }
 
