@@ -110,7 +110,8 @@ void applyNumberLine(Works& works, const SetupKey& key, std::string_view value) 
         held = value.substr(0, std::min(value.size(), static_cast<size_t>(key.width - 1)));
     }
     int32_t number = 0;
-    if (!ScanDecimal(held, number)) {
+    if (!ScanDecimal(held, number) ||
+        (key.numberAllowed != nullptr && !key.numberAllowed(number))) {
         takeSettingDefault(works, key, value);
         return;
     }

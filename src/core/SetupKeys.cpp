@@ -104,6 +104,19 @@ constexpr SetupKey number(const char* name, int position, int width, const char*
     return key;
 }
 
+// A number row that refuses the values it cannot take.
+constexpr SetupKey allowing(SetupKey key, bool (*allowed)(int32_t)) {
+    key.numberAllowed = allowed;
+    return key;
+}
+
+// A packet of at least one block of 240 frames, whose raw form still fits the link's 16-bit
+// frame (68 x 240 x 4 bytes and its head): a multiplier of 0 or less left the unit spinning on
+// failed encodes or aborting at every start. Which of these Opus takes is the coders' check.
+bool multiplierAllowed(int32_t v) {
+    return v >= 1 && v <= 68;
+}
+
 // The same number in works, saved back as decimal text.
 template <auto Field>
 constexpr SetupKey integer(const char* name, int position, int width, const char* setupDefault,
@@ -162,11 +175,9 @@ constexpr SetupKey kKeys[] = {
            [](Works& w, int32_t v) { w.inChannels = v; }),
     wholeFromWorks<&Works::AudioCompress>("AudioCompress", p::AudioCompress, 10, "64000", {"0"}),
     // In works, the frames of a multiplier of 1.
-    number("Multiplier", p::Multiplier, 3, "2", {"1"},
-           [](Works& w, int32_t v) {
-               // A multiplier whose frame count does not fit is no setting at all.
-               if (v > INT32_MIN / 240 && v < INT32_MAX / 240) w.audioFrames = v * 240;
-           }),
+    allowing(number("Multiplier", p::Multiplier, 3, "2", {"1"},
+                    [](Works& w, int32_t v) { w.audioFrames = v * 240; }),
+             multiplierAllowed),
     text("AudioOut", p::AudioOut, 20, "hw:1"),
     text("Server", p::Server, 16, "127.0.0.1", {"127.0.0.1", kAtRead},
          [](Works& w, std::string_view v) { w.serverHost.set(v); }),

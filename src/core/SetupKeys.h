@@ -34,6 +34,9 @@ struct SetupKey {
     const char* allowed = "01";
     void (*applyFlag)(Works&, char) = nullptr;
     void (*applyNumber)(Works&, int32_t) = nullptr;
+    // Numbers: false for a value the setting cannot take, which then takes the default;
+    // nullptr: every 32-bit number is taken.
+    bool (*numberAllowed)(int32_t) = nullptr;
     void (*applyText)(Works&, std::string_view) = nullptr;
     // The record's value brought up to date from works before a write (a flag's is one
     // character); nullptr: the record keeps what was read.

@@ -4,8 +4,25 @@
 
 #include "core/Works.h"
 
+namespace {
+
+// A packet is one Opus frame: 2.5, 5, 10, 20, 40 or 60 ms at 48 kHz.
+bool opusFrameSize(int32_t frames) {
+    for (const int32_t size : {120, 240, 480, 960, 1920, 2880})
+        if (frames == size) return true;
+    return false;
+}
+
+}  // namespace
+
 void CreateOpusCoders(Works& works) {
     Log& log = *works.sys.log;
+    if (!opusFrameSize(works.audioFrames)) {
+        LogPrintf(log, kLogError, "no encoder for packets of %d frames: the audio goes as raw PCM",
+                  works.audioFrames.load());
+        works.AudioCompress = 0;
+        return;
+    }
     int error = OPUS_OK;
     OpusEncoder* encoder = opus_encoder_create(works.audioRate, 2, OPUS_APPLICATION_AUDIO, &error);
     if (error != OPUS_OK || encoder == nullptr) {

@@ -93,6 +93,10 @@ TEST_F(SetupValues, ValueOutsideTheSetOfItsOwnSettingTakesTheDefault) {
         {"EnableFFT", "7"},
         {"TcpPort", "99999999999"},
         {"AudioCompress", "-99999999999"},
+        // A packet of no frames, or one too large for the link, once aborted or spun.
+        {"Multiplier", "-1"},
+        {"Multiplier", "0"},
+        {"Multiplier", "69"},
     };
     const std::string defaults = heldAfter("");
     for (const auto& c : cases) {

@@ -127,6 +127,27 @@ TEST(AudioSend, NothingGoesWhileNoPeerIsLoggedIn) {
     EXPECT_TRUE(sentFrame(works, link.peer.get()).empty());
 }
 
+// Opus takes only some frame sizes; with another the link carries raw PCM, as it does when the
+// coders cannot be made, rather than failing every packet.
+TEST(AudioSend, AMultiplierOpusCannotTakeSendsRawPcm) {
+    for (const int multiplier : {3, 5, 12}) {
+        TestStation station;
+        Works& works = station.works();
+        works.audioFrames = multiplier * 240;
+        works.AudioCompress = 64000;
+        CreateOpusCoders(works);
+        const bool opus = multiplier == 12;
+        EXPECT_EQ(works.opusEnc != nullptr, opus) << multiplier;
+        EXPECT_EQ(works.AudioCompress, opus ? 64000 : 0) << multiplier;
+        if (!opus) {
+            EXPECT_TRUE(station.log().hasSystem(
+                kLogError, "no encoder for packets of " + std::to_string(multiplier * 240) +
+                               " frames: the audio goes as raw PCM"));
+        }
+        DestroyOpusCoders(works);
+    }
+}
+
 TEST(AudioSend, OpusPacketsDecodeToTheCapturedTone) {
     TestStation station;
     Works& works = station.works();
