@@ -180,7 +180,10 @@ int main(int argc, char** argv) {
         }
         std::fprintf(stderr, "zibyop-sim: panel at %s\n", web.url().c_str());
     }
-    const std::string root = PrepareSandbox(options.root);
+    std::vector<std::string> sandboxNotices;
+    const std::string root = PrepareSandbox(options.root, &sandboxNotices);
+    for (const std::string& notice : sandboxNotices)
+        std::fprintf(stderr, "zibyop-sim: %s\n", notice.c_str());
     if (root.empty()) {
         std::fprintf(stderr, "zibyop-sim: cannot prepare the sandbox\n");
         return 1;
