@@ -68,9 +68,10 @@ enum LinearCmd : int32_t {
 };
 
 // The commands that keep the amplifier safe: protection clear and mode, the attenuator steps
-// the tuner and the temperature alarm ask for, standby and operate, the thresholds, the fan and
-// the protection parameters. The command queue keeps room for them (CommandQueue.h), so that
-// a flood of the others cannot make them wait for a slot that never comes.
+// the tuner and the temperature alarm ask for, standby and operate, the thresholds, the fan,
+// the protection parameters and the band filter. The command queue keeps room for them
+// (CommandQueue.h), so that a flood of the others cannot make them wait for a slot that never
+// comes.
 constexpr bool IsProtectionCmd(int32_t command) {
     switch (command) {
         case kCmdClearProtections:
@@ -83,6 +84,7 @@ constexpr bool IsProtectionCmd(int32_t command) {
         case kCmdThresholds:
         case kCmdFan:
         case kCmdProtectionParams:
+        case kCmdFilter:
             return true;
         default:
             return false;

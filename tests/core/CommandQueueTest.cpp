@@ -97,7 +97,7 @@ TEST(CommandQueue, OnlyProtectionCommandsFillTheReservedSlots) {
     const int32_t protection[] = {kCmdClearProtections, kCmdAttenuatorTune, kCmdAttenuatorMax,
                                   kCmdProtectionOff,    kCmdProtectionOn,   kCmdOperate,
                                   kCmdStandby,          kCmdThresholds,     kCmdFan,
-                                  kCmdProtectionParams};
+                                  kCmdProtectionParams, kCmdFilter};
     for (int i = 0; i < kCmdProtectionReserve - 1; ++i)
         IncPNTIn_CMDLinear(protection[i % std::size(protection)], w);
     IncPNTIn_CMDLinearProtection(kCmdReadVersion, w);  // the start-up list's way in
