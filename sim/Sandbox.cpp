@@ -5,7 +5,9 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <string>
 #include <system_error>
+#include <vector>
 
 #include "platform/Files.h"
 #include "platform/UniqueFd.h"
@@ -71,34 +73,49 @@ bool installPanelFiles(const std::string& base) {
     return true;
 }
 
+// Copies an example where the sandbox has nothing of its own. Something that is not a file in
+// its place (a folder, a fifo) is the sandbox's own too: it stays, and is reported.
+bool installExample(const fs::path& example, const fs::path& target,
+                    std::vector<std::string>* notices) {
+    std::error_code error;
+    const fs::file_status there = fs::status(target, error);
+    if (fs::exists(there)) {
+        if (!fs::is_regular_file(there) && notices != nullptr) {
+            notices->push_back(
+                target.string() + (fs::is_directory(there) ? " is a folder" : " is not a file") +
+                ", not the example " + example.filename().string() + ": the example is left out");
+        }
+        return true;
+    }
+    fs::copy_file(example, target, fs::copy_options::skip_existing, error);
+    return !error;
+}
+
 // The example tables beside the program (band table, tune memories, config.txt, filter.txt of
 // bank 1) go into the settings folder where the folder has none of its own.
-bool installExampleTables(const std::string& base) {
+bool installExampleTables(const std::string& base, std::vector<std::string>* notices) {
     std::error_code error;
     const fs::path tables = fs::path(programFolder()) / "sandbox-tables";
     if (!fs::is_directory(tables, error)) return true;  // nothing to add
     for (const fs::directory_entry& entry : fs::directory_iterator(tables, error)) {
         const fs::path target = fs::path(base) / "opt/set" / entry.path().filename();
-        fs::copy_file(entry.path(), target, fs::copy_options::skip_existing, error);
-        if (error) return false;
+        if (!installExample(entry.path(), target, notices)) return false;
     }
     return !error;
 }
 
 // The example network settings beside the program (a static address) where the sandbox has
 // none of its own: the menu rewrites that file, and a kept sandbox keeps its edits.
-bool installNetworkSettings(const std::string& base) {
+bool installNetworkSettings(const std::string& base, std::vector<std::string>* notices) {
     std::error_code error;
     const fs::path example = fs::path(programFolder()) / "sandbox-network/interfaces";
     if (!fs::is_regular_file(example, error)) return true;  // nothing to add
-    fs::copy_file(example, fs::path(base) / "etc/network/interfaces",
-                  fs::copy_options::skip_existing, error);
-    return !error;
+    return installExample(example, fs::path(base) / "etc/network/interfaces", notices);
 }
 
 }  // namespace
 
-std::string PrepareSandbox(const std::string& root) {
+std::string PrepareSandbox(const std::string& root, std::vector<std::string>* notices) {
     const std::string base = root.empty() ? freshFolder() : fs::absolute(root).string();
     if (base.empty()) return {};
     std::error_code error;
@@ -109,8 +126,8 @@ std::string PrepareSandbox(const std::string& root) {
     const std::string fanTable = base + "/opt/set/ventola.txt";
     if (!fs::exists(fanTable, error) && !ReplaceFileDurably(fanTable, kExampleFanTable)) return {};
     if (!installPanelFiles(base)) return {};
-    if (!installExampleTables(base)) return {};
-    if (!installNetworkSettings(base)) return {};
+    if (!installExampleTables(base, notices)) return {};
+    if (!installNetworkSettings(base, notices)) return {};
     // The installation's start scripts leave this marker; the station removes it after 30 s.
     UniqueFd marker(::open((base + "/opt/good").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644));
     return base;

@@ -57,8 +57,11 @@ int usage() {
         stderr,
         "usage: zibyop-sim [--root DIR] [--for SECONDS] [--amp SECONDS:ACTION[=VALUE]]...\n"
         "  amplifier actions: drive=W swr=S model=60|120 freq=HZ sensor1=COUNTS\n"
-        "  sensor2=COUNTS protect=BITS silent talk corrupt refuse=PREFIX reset\n"
+        "  sensor2=COUNTS protect=BITS silent talk reset corrupt[=COUNT] refuse=PREFIX[*COUNT]\n"
+        "  (the next COUNT replies broken, or commands starting with PREFIX refused; 1-1000)\n"
         "  --trx SECONDS:ACTION[=VALUE]: freq=HZ vfo=A|B mode=CODE stop stream garbage=BYTES\n"
+        "  an=0|1 (the AN request: with the amplifier's input-power trip, protect=0x20, it\n"
+        "  gives the PWR IN fault)\n"
         "  --ft817 SECONDS:ACTION[=VALUE]: freq=HZ silent talk badnibble goodnibble\n"
         "  --console SECONDS:KEY: a key of the console keyboard, F10 F11 F12 SysRq\n"
         "  --usb-audio COUNT: the transceiver's USB audio codecs plugged in (default 1)\n"
@@ -177,7 +180,10 @@ int main(int argc, char** argv) {
         }
         std::fprintf(stderr, "zibyop-sim: panel at %s\n", web.url().c_str());
     }
-    const std::string root = PrepareSandbox(options.root);
+    std::vector<std::string> sandboxNotices;
+    const std::string root = PrepareSandbox(options.root, &sandboxNotices);
+    for (const std::string& notice : sandboxNotices)
+        std::fprintf(stderr, "zibyop-sim: %s\n", notice.c_str());
     if (root.empty()) {
         std::fprintf(stderr, "zibyop-sim: cannot prepare the sandbox\n");
         return 1;

@@ -123,9 +123,9 @@ void AmpController::goSilent(bool silent) {
     silent_ = silent;
 }
 
-void AmpController::corruptNextCrc() {
+void AmpController::corruptNextCrc(int times) {
     std::lock_guard lock(mutex_);
-    ++corrupt_;
+    corrupt_ += times;
 }
 
 void AmpController::refuse(const std::string& prefix, int times) {

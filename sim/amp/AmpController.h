@@ -27,7 +27,7 @@ class AmpController : public SimPeer {
 
     // Script.
     void goSilent(bool silent);
-    void corruptNextCrc();
+    void corruptNextCrc(int times = 1);  // the CRC of each of the next `times` replies
     // Refuses the next `times` commands whose text starts with prefix ("" for any command).
     void refuse(const std::string& prefix, int times = 1);
     void transmit(float driveWatts);

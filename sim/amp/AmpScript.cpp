@@ -23,12 +23,30 @@ bool toInteger(const std::string& text, long& value) {
     return *end == '\0';
 }
 
+// How many times a refusal or a broken reply is repeated: enough to reach the link's retry
+// limit several times over, not a number that silences the controller for good.
+constexpr long kMaxScriptRepeats = 1000;
+
+bool toRepeatCount(const std::string& text, long& count) {
+    return toInteger(text, count) && count >= 1 && count <= kMaxScriptRepeats;
+}
+
+// "PREFIX" or "PREFIX*COUNT": the prefix ends at the last '*'.
+bool splitRefusal(const std::string& value, std::string& prefix, long& count) {
+    const size_t star = value.rfind('*');
+    prefix = value.substr(0, star);
+    count = 1;
+    return star == std::string::npos || toRepeatCount(value.substr(star + 1), count);
+}
+
 bool valueFits(const AmpScriptStep& step) {
     const std::string& a = step.action;
     double number = 0;
     long integer = 0;
-    if (a == "silent" || a == "talk" || a == "corrupt" || a == "reset") return step.value.empty();
-    if (a == "refuse") return true;
+    std::string prefix;
+    if (a == "silent" || a == "talk" || a == "reset") return step.value.empty();
+    if (a == "corrupt") return step.value.empty() || toRepeatCount(step.value, integer);
+    if (a == "refuse") return splitRefusal(step.value, prefix, integer);
     if (a == "drive") return toNumber(step.value, number) && number >= 0 && number <= 200;
     if (a == "swr") return toNumber(step.value, number) && number >= 1 && number <= 100;
     if (a == "tuner") return step.value == "0" || step.value == "1";
@@ -59,9 +77,15 @@ void ApplyAmpScriptStep(AmpController& c, const AmpScriptStep& step) {
     const std::string& v = step.value;
     if (a == "silent") c.goSilent(true);
     if (a == "talk") c.goSilent(false);
-    if (a == "corrupt") c.corruptNextCrc();
+    if (a == "corrupt")
+        c.corruptNextCrc(v.empty() ? 1 : static_cast<int>(std::strtol(v.c_str(), nullptr, 0)));
     if (a == "reset") c.microReset();
-    if (a == "refuse") c.refuse(v);
+    if (a == "refuse") {
+        std::string prefix;
+        long times = 1;
+        splitRefusal(v, prefix, times);
+        c.refuse(prefix, static_cast<int>(times));
+    }
     if (a == "drive") c.transmit(std::strtof(v.c_str(), nullptr));
     if (a == "swr") c.setLoadSwr(std::strtof(v.c_str(), nullptr));
     if (a == "tuner") c.useTunerLoad(v == "1");

@@ -10,7 +10,9 @@ class AmpController;
 
 // One timed change of the simulated amplifier, written "SECONDS:ACTION[=VALUE]":
 //   drive=W  swr=S  tuner=0|1 (antennas behind the tuner instead of swr)  model=60|120  freq=HZ
-//   sensor1=COUNTS  sensor2=COUNTS  protect=BITS silent  talk  corrupt  refuse=PREFIX  reset
+//   sensor1=COUNTS  sensor2=COUNTS  protect=BITS silent  talk  reset
+//   corrupt[=COUNT]  refuse=PREFIX[*COUNT] (the next COUNT replies, or commands starting with
+//   PREFIX, broken or refused; 1 to 1000, once without a count)
 struct AmpScriptStep {
     double atSeconds = 0;
     std::string action;

@@ -53,6 +53,14 @@ void TrxController::setActiveVfo(int vfo) {
     radio_.vfoSel = vfo == 0 ? 0 : 1;
 }
 
+void TrxController::setAnRequest(bool on) {
+    {
+        std::lock_guard lock(mutex_);
+        radio_.anRequest = on;
+    }
+    if (traffic_ != nullptr) ErrPrintf(*traffic_, "trx sim: AN request %d\n", on ? 1 : 0);
+}
+
 void TrxController::withRadio(const std::function<void(TrxRadio&)>& change) {
     std::lock_guard lock(mutex_);
     change(radio_);

@@ -31,6 +31,7 @@ class TrxController : public SimPeer {
     void setFrequency(int32_t hz);  // of the active VFO
     void setVfoFrequency(int vfo, int32_t hz);
     void setActiveVfo(int vfo);
+    void setAnRequest(bool on);  // byte 11 bit 5 of the parameter frames
     void withRadio(const std::function<void(TrxRadio&)>& change);
     void setStreaming(bool streaming);
     void setIntervals(int parameterMs, int spectrumMs);

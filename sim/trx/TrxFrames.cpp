@@ -31,7 +31,7 @@ std::vector<uint8_t> TrxParameterBody(const TrxRadio& r, int vfo) {
     const int mode = vfo == 0 ? r.modeA : r.modeB;
     b.push_back(static_cast<uint8_t>(0x80 | (r.tx ? 0x40 : 0) | (mode & 0x0F)));
     b.push_back(static_cast<uint8_t>(0x40 | ((r.volSel & 3) << 4) | 0x01));
-    b.push_back(static_cast<uint8_t>(0x40 | (r.squelch & 0x0F)));
+    b.push_back(static_cast<uint8_t>(0x40 | (r.anRequest ? 0x20 : 0) | (r.squelch & 0x0F)));
     b.push_back(static_cast<uint8_t>(0x80 | (2 << 3) | 1));  // byte 12
     b.push_back(static_cast<uint8_t>(0x40 | 2));             // byte 13
     b.push_back(static_cast<uint8_t>(0x30 | (r.nr & 0x0F)));

@@ -21,6 +21,9 @@ struct TrxRadio {
     int shiftHz = 0;   // 0 to 4095
     int offsetHz = 0;  // -524288 to 524287
     bool att = false;
+    // Byte 11 bit 5: what the unit mirrors into the amplifier's "AN" command; with the
+    // amplifier's input-power protection tripped it gives the unit's "PWR IN" fault.
+    bool anRequest = false;
 };
 
 // A whole frame: type byte, marker, four length digits (least significant first), body.

@@ -37,7 +37,9 @@ long number(const std::string& value) {
 }  // namespace
 
 bool ParseTrxScriptStep(const std::string& text, TrxScriptStep& step) {
-    return ParseScriptStep(text, step, {"freq", "vfo", "mode", "garbage"}, {"stop", "stream"});
+    if (!ParseScriptStep(text, step, {"freq", "vfo", "mode", "garbage", "an"}, {"stop", "stream"}))
+        return false;
+    return step.action != "an" || step.value == "0" || step.value == "1";
 }
 
 bool ParseFt817ScriptStep(const std::string& text, TrxScriptStep& step) {
@@ -54,6 +56,8 @@ void ApplyTrxScriptStep(TrxController& trx, const TrxScriptStep& step) {
         trx.withRadio([mode](TrxRadio& r) { (r.vfoSel == 0 ? r.modeA : r.modeB) = mode; });
     } else if (step.action == "garbage") {
         trx.sendGarbage(static_cast<size_t>(std::clamp(number(step.value), 0L, 100000L)));
+    } else if (step.action == "an") {
+        trx.setAnRequest(step.value == "1");
     } else if (step.action == "stop") {
         trx.setStreaming(false);
     } else if (step.action == "stream") {

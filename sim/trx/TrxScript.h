@@ -13,6 +13,7 @@ class TrxController;
 
 // One timed change of a simulated transceiver, written "SECONDS:ACTION[=VALUE]".
 //   transceiver (--trx): freq=HZ  vfo=A|B  mode=CODE  stop  stream  garbage=BYTES
+//                        an=0|1 (byte 11 bit 5 of the parameter frames, the "AN" request)
 //   CAT peer (--ft817):  freq=HZ  silent  talk  badnibble  goodnibble
 struct TrxScriptStep {
     double atSeconds = 0;

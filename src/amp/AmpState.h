@@ -67,6 +67,37 @@ enum LinearCmd : int32_t {
     kCmdTuneClear = 40,            // "MT1%08X;" with the tuner reset
 };
 
+// The commands that keep the amplifier safe: protection clear and mode, the attenuator steps
+// the tuner and the temperature alarm ask for, standby and operate, the thresholds, the fan,
+// the protection parameters and the band filter. The command queue keeps room for them
+// (CommandQueue.h), so that a flood of the others cannot make them wait for a slot that never
+// comes.
+constexpr bool IsProtectionCmd(int32_t command) {
+    switch (command) {
+        case kCmdClearProtections:
+        case kCmdAttenuatorTune:
+        case kCmdAttenuatorMax:
+        case kCmdProtectionOff:
+        case kCmdProtectionOn:
+        case kCmdOperate:
+        case kCmdStandby:
+        case kCmdThresholds:
+        case kCmdFan:
+        case kCmdProtectionParams:
+        case kCmdFilter:
+            return true;
+        default:
+            return false;
+    }
+}
+
+// The commands after which the amplifier's tuner word is no longer the one in tuneVal: a read
+// of the word, and the recall, bypass and reset commands that set it when they are sent.
+constexpr bool ChangesTunerWordCmd(int32_t command) {
+    return command == kCmdReadTunerWord || command == kCmdTuneRecall || command == kCmdTuneBypass ||
+           command == kCmdTuneClear;
+}
+
 // Bits of ampStat0, ampStat1 and ampProt, the status bytes of the last status reply.
 constexpr uint8_t kAmpStat0CoaxRxTx = 0x01;  // coaxial RX+TX relay: separate receive coax
 constexpr uint8_t kAmpStat0Pad2dB = 0x04;    // 2 dB input pad in

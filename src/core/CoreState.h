@@ -25,8 +25,10 @@ struct CoreState {
     int32_t cmdRing[kCmdRingSize] = {};
     int32_t cmdRd = 0;
     int32_t cmdWr = 0;
-    int32_t cmdPending = 0;              // 0..kCmdRingSize: tells a full ring from an empty one
-    std::atomic<int32_t> cmdRefused{0};  // appends refused because the queue was full
+    int32_t cmdPending = 0;  // 0..kCmdRingSize: tells a full ring from an empty one
+    bool cmdSlotOrdinary[kCmdRingSize] = {};  // the slot's command is not a protection command
+    int32_t cmdOrdinaryPending = 0;           // 0..kCmdRingSize - kCmdProtectionReserve
+    std::atomic<int32_t> cmdRefused{0};       // appends refused because the queue was full
 
     std::atomic<int32_t> AudioCompress{0};
     std::atomic<uint8_t> TempMode{0};

@@ -16,11 +16,13 @@ constexpr LinearCmd kAfterThresholds[] = {
 
 }  // namespace
 
+// The whole list may use the queue's protection room: it is also what brings the controller
+// back to a known state after a micro reset.
 void InitMicroCmd(Works& works) {
     ErrPrintf(*works.sys.log, "Init CRT ... \n");
     for (int32_t command : kBeforeThresholds)
-        IncPNTIn_CMDLinear(command, works);
+        IncPNTIn_CMDLinearProtection(command, works);
     if (works.entries.SearchCambioSoglie_TS != nullptr) works.entries.SearchCambioSoglie_TS(works);
     for (int32_t command : kAfterThresholds)
-        IncPNTIn_CMDLinear(command, works);
+        IncPNTIn_CMDLinearProtection(command, works);
 }

@@ -11,6 +11,7 @@
 #include "sim/amp/AmpModel.h"
 #include "sim/amp/AmpProtocol.h"
 #include "sim/amp/AmpScript.h"
+#include "tests/amp/LinkBench.h"
 
 namespace {
 
@@ -129,12 +130,16 @@ TEST(AmpSimScript, StepsAreParsedStrictly) {
         bool ok;
     };
     const Case cases[] = {
-        {"3:drive=5", true},      {"0.5:swr=2.5", true}, {"1:model=120", true},
-        {"2:silent", true},       {"2:refuse=AB", true}, {"4:protect=0x02", true},
-        {"4:sensor2=3500", true}, {"drive=5", false},    {"1:drive", false},
-        {"1:swr=0.5", false},     {"1:model=90", false}, {"1:silent=1", false},
-        {"-1:talk", false},       {"1:explode", false},  {"1:sensor1=5000", false},
-        {"1:tuner=1", true},      {"1:tuner=2", false},
+        {"3:drive=5", true},       {"0.5:swr=2.5", true},   {"1:model=120", true},
+        {"2:silent", true},        {"2:refuse=AB", true},   {"4:protect=0x02", true},
+        {"4:sensor2=3500", true},  {"drive=5", false},      {"1:drive", false},
+        {"1:swr=0.5", false},      {"1:model=90", false},   {"1:silent=1", false},
+        {"-1:talk", false},        {"1:explode", false},    {"1:sensor1=5000", false},
+        {"1:tuner=1", true},       {"1:tuner=2", false},    {"2:refuse=ST*4", true},
+        {"2:refuse=*4", true},     {"2:refuse=", true},     {"2:refuse=ST*0", false},
+        {"2:refuse=ST*x", false},  {"2:refuse=ST*", false}, {"2:refuse=ST*1001", false},
+        {"2:corrupt=3", true},     {"2:corrupt=0", false},  {"2:corrupt=x", false},
+        {"2:corrupt=1001", false},
     };
     for (const Case& c : cases) {
         AmpScriptStep step;
@@ -181,6 +186,49 @@ TEST(AmpSimController, KeepsOnlyTheLatestFramesButCountsThemAll) {
     EXPECT_EQ(amp.commandsSeen(), 3u);
     EXPECT_EQ(amp.commands(), (std::vector<std::string>{"FM;", "VS;"}));
     EXPECT_EQ(amp.frames(), (std::vector<std::string>{"00ST;", framed("VS;")}));
+}
+
+// A scripted refusal with a count is what it takes to bring the link to its four-failure
+// limit: the status poll refused four times in a row raises the communication fault.
+TEST(AmpSimScript, ARefusalRepeatedFourTimesRaisesTheLinksCommunicationFault) {
+    struct Case {
+        const char* step;
+        int failures;
+    };
+    const Case cases[] = {{"0:refuse=ST*4", 1}, {"0:refuse=ST*3", 0}, {"0:refuse=ST", 0}};
+    for (const Case& c : cases) {
+        LinkBench bench;
+        Works& w = bench.works();
+        w.faultMute = 0;
+        AmpScriptStep step;
+        ASSERT_TRUE(ParseAmpScriptStep(c.step, step)) << c.step;
+        ApplyAmpScriptStep(bench.amp(), step);
+        ASSERT_TRUE(bench.start());
+        // Four refused sends, then the status poll answered and the frequency poll.
+        ASSERT_TRUE(bench.amp().waitForCommands(7, 10000)) << c.step;
+        bench.stop();
+        EXPECT_EQ(w.cmdFailCount, c.failures) << c.step;
+        EXPECT_EQ(ExistError(w, kFaultComm), c.failures) << c.step;
+        if (c.failures == 1) {
+            EXPECT_STREQ(CopyFaultList(w).defs[0].line2, "Err ST");
+        }
+    }
+}
+
+// Broken replies are dropped, each once, and are no retry: the link goes on with its polls.
+TEST(AmpSimScript, ACountOfBrokenRepliesIsDroppedOneByOne) {
+    LinkBench bench;
+    AmpScriptStep step;
+    ASSERT_TRUE(ParseAmpScriptStep("0:corrupt=3", step));
+    ApplyAmpScriptStep(bench.amp(), step);
+    ASSERT_TRUE(bench.start());
+    ASSERT_TRUE(bench.amp().waitForCommands(8, 10000));
+    bench.stop();
+    int reports = 0;
+    for (const auto& line : bench.log().progressTexts())
+        reports += line.starts_with("**** CHK ERROR!! ");
+    EXPECT_EQ(reports, 3);
+    EXPECT_EQ(bench.works().retryTotal, 0);
 }
 
 }  // namespace

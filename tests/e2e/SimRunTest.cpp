@@ -101,6 +101,57 @@ TEST(Simulator, SandboxStartsWithTheExampleTablesAndReadsThem) {
     EXPECT_EQ(run.output.find("Error Reinit antenna"), std::string::npos);
 }
 
+// A folder where an example belongs is the sandbox's own: it is named, left alone, and the
+// station starts and meets it as a unit would.
+TEST(Simulator, AFolderInPlaceOfAnExampleIsReportedAndTheStationStarts) {
+    TempRoot root;
+    const std::string folders[] = {"/opt/set/antenna_b1.txt", "/opt/set/atu_ant1_b1.txt",
+                                   "/opt/set/config.txt", "/opt/set/filter.txt",
+                                   "/etc/network/interfaces"};
+    for (const std::string& folder : folders)
+        std::filesystem::create_directories(root.path() + folder);
+    const SimRun run = runSim({"--root", root.path(), "--for", "1"}, -1);
+    ASSERT_TRUE(WIFEXITED(run.status)) << run.output;
+    EXPECT_EQ(WEXITSTATUS(run.status), 0) << run.output;
+    for (const std::string& folder : folders) {
+        const std::string name = std::filesystem::path(folder).filename().string();
+        EXPECT_NE(run.output.find("zibyop-sim: " + root.path() + folder +
+                                  " is a folder, not the example " + name +
+                                  ": the example is left out\n"),
+                  std::string::npos)
+            << folder << "\n"
+            << run.output;
+        EXPECT_TRUE(std::filesystem::is_directory(root.path() + folder)) << folder;
+    }
+    EXPECT_EQ(run.output.find("cannot prepare the sandbox"), std::string::npos);
+    EXPECT_NE(run.output.find("START Main"), std::string::npos);
+    EXPECT_TRUE(run.output.ends_with("Closed!\n")) << run.output;
+}
+
+// The status poll refused four times in a row: the link's communication fault.
+TEST(Simulator, ARefusalRepeatedFourTimesRaisesTheCommunicationFault) {
+    TempRoot root;
+    const SimRun run = runSim({"--root", root.path(), "--for", "4", "--amp", "2:refuse=ST*4"}, -1);
+    ASSERT_TRUE(WIFEXITED(run.status)) << run.output;
+    EXPECT_EQ(WEXITSTATUS(run.status), 0);
+    const size_t last = run.output.find("ERROR LINEAR: RETRAY ST (3 , 3)\n");
+    ASSERT_NE(last, std::string::npos) << run.output;
+    EXPECT_NE(run.output.find(" err:4\n", last), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("STOP RETRAY!! ST (4, 3)", last), std::string::npos);
+}
+
+// The transceiver's AN request with the amplifier's input-power trip: the "PWR IN" fault.
+TEST(Simulator, TheTransceiversAnRequestWithTheInputTripRaisesThePowerInFault) {
+    TempRoot root;
+    const SimRun run = runSim(
+        {"--root", root.path(), "--for", "10", "--trx", "1:an=1", "--amp", "1:protect=0x20"}, -1);
+    ASSERT_TRUE(WIFEXITED(run.status)) << run.output;
+    EXPECT_EQ(WEXITSTATUS(run.status), 0);
+    EXPECT_NE(run.output.find("trx sim: AN request 1\n"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find(" err:3\n"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("amp sim: AN1; -> AN1;\n"), std::string::npos);
+}
+
 TEST(Simulator, TransceiverLinkStreamsThroughGarbage) {
     TempRoot root;
     const SimRun run = runSim({"--root", root.path(), "--for", "10", "--trx", "7:garbage=3000",

@@ -42,4 +42,27 @@ TEST(TrxLinkRun, TheUnitsParameterRecordReachesTheNewFrequencyAfterGarbage) {
     bench.stop();
 }
 
+// The transceiver's "AN" request (byte 11 bit 5), which the unit's refresh sends on to the
+// amplifier and which with the amplifier's input-power trip raises the "PWR IN" fault.
+TEST(TrxLinkRun, TheScriptedAnRequestReachesTheUnitsRecordAndGoesAgain) {
+    TrxBench bench;
+    bench.trx().setStreaming(true);
+    ASSERT_TRUE(bench.startSerial());
+    ASSERT_TRUE(waitFor([&] { return bench.params().freqActive == 14'200'000; }));
+    EXPECT_EQ(bench.params().s11b5, 0);
+    const int32_t squelch = bench.params().squelch;
+    {
+        TrxScriptRunner script({step("0.2:an=1")}, [&bench](const TrxScriptStep& s) {
+            ApplyTrxScriptStep(bench.trx(), s);
+        });
+        ASSERT_TRUE(waitFor([&] { return bench.params().s11b5 == 1; }));
+    }
+    EXPECT_EQ(bench.params().squelch, squelch);  // the bit shares its byte with the squelch
+    TrxScriptRunner script({step("0.1:an=0")}, [&bench](const TrxScriptStep& s) {
+        ApplyTrxScriptStep(bench.trx(), s);
+    });
+    ASSERT_TRUE(waitFor([&] { return bench.params().s11b5 == 0; }));
+    bench.stop();
+}
+
 }  // namespace

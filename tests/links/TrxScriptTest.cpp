@@ -13,7 +13,9 @@ TEST(TrxScript, StepsOfBothPeers) {
         {"2:garbage=500", true, false}, {"0:silent", false, true},
         {"4:badnibble", false, true},   {"freq=1", false, false},
         {"-1:stop", false, false},      {"2:stop=1", false, false},
-        {"2:fly", false, false},
+        {"2:fly", false, false},        {"2:an=1", true, false},
+        {"2:an=0", true, false},        {"2:an=2", false, false},
+        {"2:an", false, false},
     };
     for (const auto& c : cases) {
         TrxScriptStep step;
