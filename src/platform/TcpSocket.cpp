@@ -100,6 +100,14 @@ ssize_t TcpWrite(int fd, const void* data, size_t size) {
     return n;
 }
 
+ssize_t TcpWriteSome(int fd, const void* data, size_t size) {
+    ssize_t n;
+    do {
+        n = ::send(fd, data, size, MSG_NOSIGNAL | MSG_DONTWAIT);
+    } while (n < 0 && errno == EINTR);
+    return n;
+}
+
 void TcpShutdown(int fd) {
     ::shutdown(fd, SHUT_RDWR);
 }

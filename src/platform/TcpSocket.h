@@ -27,6 +27,9 @@ void TcpSetSendTimeout(int fd, int timeoutMs);
 ssize_t TcpRead(int fd, void* buffer, size_t size);
 // One write call; a closed peer gives -1 (EPIPE) rather than a signal.
 ssize_t TcpWrite(int fd, const void* data, size_t size);
+// One write that takes what the socket has room for now and never waits: bytes taken, or -1
+// with errno EAGAIN when there is no room at all.
+ssize_t TcpWriteSome(int fd, const void* data, size_t size);
 // Ends both directions, so that a reader of the same socket on another thread wakes.
 void TcpShutdown(int fd);
 int TcpClose(int fd);

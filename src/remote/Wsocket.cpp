@@ -11,13 +11,14 @@
 #include "remote/Frames.h"
 #include "remote/Handshake.h"
 #include "remote/Link.h"
+#include "remote/LinkWriter.h"
 #include "remote/Login.h"
 #include "remote/Messages.h"
 #include "remote/StreamReader.h"
 
 namespace {
 
-constexpr int kSendLimitMs = 2000;  // a peer that stops reading fails the senders' writes
+constexpr int kSendLimitMs = 2000;  // bounds the handshake response's writes
 
 enum class Served { kDropped, kWrongPhrase };
 
@@ -105,6 +106,7 @@ Served serve(Works& works, int fd) {
     if (!readRequest(works, reader, key)) return Served::kDropped;
     sendResponse(works, fd, key);
     works.wsFD = fd;
+    LinkWriter writer(works, fd);  // from here on the only writer of the socket
 
     Log& log = *works.sys.log;
     FrameReceiver receiver(FrameReceiver::CapacityFor(works));
@@ -114,6 +116,7 @@ Served serve(Works& works, int fd) {
     for (;;) {
         Frame frame;
         const Received got = receiver.receive(works, reader, Side::kServer, frame);
+        if (writer.ended()) return Served::kDropped;
         if (got == Received::kStopped) {
             if (pending && works.running != 0)
                 LogPrintf(log, kLogError, "no login within %d ms, peer dropped", kLoginLimitMs);
