@@ -189,8 +189,9 @@ TEST(ServerLink, PeerThatReadsNothingHoldsNoSenderAndIsDropped) {
     ASSERT_TRUE(peer.login("tandivelurak"));
     ASSERT_TRUE(waitFor([&] { return works.wsConnected == 1; }));
 
-    // Far more than the socket buffers of both ends hold: status, a spectrum and raw audio per
-    // round, as the refresh, the receiver and the capture send them.
+    // Status, a spectrum and raw audio per round, as the refresh, the receiver and the capture
+    // send them, on and on; kRounds of them are far more than the socket buffers of both ends
+    // hold.
     constexpr int kRounds = 4000;
     std::atomic<int> rounds{0};
     std::atomic<int64_t> longestCallUs{0};
@@ -198,7 +199,7 @@ TEST(ServerLink, PeerThatReadsNothingHoldsNoSenderAndIsDropped) {
     std::thread producers([&] {
         const std::vector<uint8_t> spectrum(1706, 7);
         const std::vector<uint8_t> audio(1920, 3);
-        for (int i = 0; i < kRounds && !stop; ++i) {
+        while (!stop) {
             const auto start = std::chrono::steady_clock::now();
             sendWebSockStatusFrame(works, "ORVOTU2", 7);
             sendWebSockSerSpectrFrame(works, spectrum.data(), static_cast<int>(spectrum.size()));
@@ -221,12 +222,13 @@ TEST(ServerLink, PeerThatReadsNothingHoldsNoSenderAndIsDropped) {
         }
     } join{stop, producers, peer};
 
-    const bool allReturned = waitFor([&] { return rounds == kRounds; }, 20000);
+    const bool allReturned = waitFor([&] { return rounds >= kRounds; }, 20000);
     std::printf("non-reading peer: %d of %d rounds returned, longest round %lld us\n",
                 rounds.load(), kRounds, static_cast<long long>(longestCallUs.load()));
     ASSERT_TRUE(allReturned) << rounds << " rounds returned before the peer read anything";
 
     EXPECT_TRUE(bench.logged(kLogError, "peer accepted nothing for 5000 ms, peer dropped"));
+    stop = true;
     EXPECT_TRUE(bench.logged(kLogInfo, "TCP closed"));
     EXPECT_EQ(works.wsConnected, 0);
     const std::vector<uint8_t> got = peer.readUntilClosed(15000);
