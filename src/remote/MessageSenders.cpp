@@ -78,8 +78,7 @@ void SendChunked(Works& works, std::string_view tag, const uint8_t* bytes, int t
         const int n = std::min(kChunkData, total - offset);
         std::memcpy(chunk + kChunkHead, bytes + offset, static_cast<size_t>(n));
     }
-    QueueMessage(works, tag == "FB" ? SendKind::kScreen : SendKind::kSpectrum,
-                 std::move(transfer));
+    QueueMessage(works, tag == "FB" ? SendKind::kScreen : SendKind::kSpectrum, std::move(transfer));
 }
 
 void sendWebSockSerSpectrFrame(Works& works, const uint8_t* bytes, int total) {
