@@ -20,18 +20,10 @@ void SystemClock::sleepUs(int64_t us) {
 
 namespace {
 
-bool readyWithin(int fd, short events, int timeoutMs) {
-    pollfd p{fd, events, 0};
-    const int n = ::poll(&p, 1, timeoutMs < 0 ? 0 : timeoutMs);
-    return n > 0 && (p.revents & (events | POLLHUP | POLLERR | POLLNVAL)) != 0;
-}
-
 bool readableWithin(int fd, int timeoutMs) {
-    return readyWithin(fd, POLLIN, timeoutMs);
-}
-
-bool writableWithin(int fd, int timeoutMs) {
-    return readyWithin(fd, POLLOUT, timeoutMs);
+    pollfd p{fd, POLLIN, 0};
+    const int n = ::poll(&p, 1, timeoutMs < 0 ? 0 : timeoutMs);
+    return n > 0 && (p.revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) != 0;
 }
 
 }  // namespace
@@ -40,21 +32,9 @@ bool SystemClock::waitReadable(int fd, int timeoutMs) {
     return readableWithin(fd, timeoutMs);
 }
 
-bool SystemClock::waitWritable(int fd, int timeoutMs) {
-    return writableWithin(fd, timeoutMs);
-}
-
 bool VirtualClock::waitReadable(int fd, int timeoutMs) {
     for (int waited = 0;; ++waited) {
         if (readableWithin(fd, 0)) return true;
-        if (waited >= timeoutMs) return false;
-        sleepUs(1000);
-    }
-}
-
-bool VirtualClock::waitWritable(int fd, int timeoutMs) {
-    for (int waited = 0;; ++waited) {
-        if (writableWithin(fd, 0)) return true;
         if (waited >= timeoutMs) return false;
         sleepUs(1000);
     }

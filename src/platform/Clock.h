@@ -15,8 +15,6 @@ class Clock {
     // Waits at most timeoutMs for fd to become readable (or to report hang-up or an error);
     // true when it did. The wait is time as much as a sleep is, so it is the clock's to do.
     virtual bool waitReadable(int fd, int timeoutMs) = 0;
-    // The same for room to write (or hang-up or an error).
-    virtual bool waitWritable(int fd, int timeoutMs) = 0;
 
     int64_t monotonicMs() { return monotonicUs() / 1000; }
     void sleepMs(int64_t ms) { sleepUs(ms * 1000); }
@@ -39,7 +37,6 @@ class SystemClock : public Clock {
     time_t wallTime() override;
     void sleepUs(int64_t us) override;
     bool waitReadable(int fd, int timeoutMs) override;
-    bool waitWritable(int fd, int timeoutMs) override;
 };
 
 // Tests: a sleep or a wait with nothing to read only moves the clock on, so a 1.5 s time-out
@@ -55,7 +52,6 @@ class VirtualClock : public Clock {
     // Looks at fd once per virtual millisecond, the last look at the end of the time-out, so
     // a silent descriptor costs timeoutMs of virtual time and next to no real time.
     bool waitReadable(int fd, int timeoutMs) override;
-    bool waitWritable(int fd, int timeoutMs) override;
     void advanceUs(int64_t us) { nowUs_.fetch_add(us); }
 
   private:

@@ -28,8 +28,7 @@ void LinkWriter::run() {
     SetThisThreadName("wsWriter");
     SendMessage message;
     while (!stop_ && works_.wsSendQueue.waitPop(message)) {
-        int64_t lastAcceptedMs = works_.sys.clock->monotonicMs();
-        const bool written = writeWhole(message.bytes.data(), message.bytes.size(), lastAcceptedMs);
+        const bool written = writeWhole(message.bytes.data(), message.bytes.size());
         works_.wsSendQueue.finished();
         if (!written) return;
     }
@@ -40,15 +39,15 @@ void LinkWriter::run() {
     }
 }
 
-bool LinkWriter::writeWhole(const uint8_t* bytes, size_t size, int64_t& lastAcceptedMs) {
-    Clock& clock = *works_.sys.clock;
+bool LinkWriter::writeWhole(const uint8_t* bytes, size_t size) {
     size_t done = 0;
+    int idleWaits = 0;  // waits in a row in which the peer took nothing
     while (done < size) {
         if (stop_) return false;
         const ssize_t n = TcpWriteSome(fd_, bytes + done, size - done);
         if (n > 0) {
             done += static_cast<size_t>(n);
-            lastAcceptedMs = clock.monotonicMs();
+            idleWaits = 0;
             continue;
         }
         if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
@@ -57,13 +56,16 @@ bool LinkWriter::writeWhole(const uint8_t* bytes, size_t size, int64_t& lastAcce
             endConnection();
             return false;
         }
-        if (clock.monotonicMs() - lastAcceptedMs >= kPeerStallLimitMs) {
+        if (idleWaits * kWriterWaitMs >= kPeerStallLimitMs) {
             LogPrintf(*works_.sys.log, kLogError, "peer accepted nothing for %d ms, peer dropped",
                       kPeerStallLimitMs);
             endConnection();
             return false;
         }
-        clock.waitWritable(fd_, kWaitSliceMs);
+        // Counted whatever the wait says: a wait that ends at once without room for a byte is
+        // no progress either, so the limit holds even then.
+        TcpWaitWritable(fd_, kWriterWaitMs);
+        ++idleWaits;
     }
     return true;
 }

@@ -7,8 +7,10 @@
 
 struct Works;
 
-// A peer that has taken no byte for this long while frames wait for it is dropped.
+// A peer that has taken no byte for this long while frames wait for it is dropped. Counted in
+// waits of one slice on the socket, which are real waits whatever the station's clock.
 constexpr int kPeerStallLimitMs = 5000;
+constexpr int kWriterWaitMs = 100;
 
 // The one writer of a connection's socket once the peer is logged in: it drains the
 // station's send queue (works.wsSendQueue) into the socket, each message whole, with waits of
@@ -33,7 +35,7 @@ class LinkWriter {
   private:
     void run();
     // False when the connection is to end (stall, error or stop).
-    bool writeWhole(const uint8_t* bytes, size_t size, int64_t& lastAcceptedMs);
+    bool writeWhole(const uint8_t* bytes, size_t size);
     void endConnection();
 
     Works& works_;
