@@ -100,6 +100,23 @@ ssize_t TcpWrite(int fd, const void* data, size_t size) {
     return n;
 }
 
+ssize_t TcpWriteSome(int fd, const void* data, size_t size) {
+    ssize_t n;
+    do {
+        n = ::send(fd, data, size, MSG_NOSIGNAL | MSG_DONTWAIT);
+    } while (n < 0 && errno == EINTR);
+    return n;
+}
+
+bool TcpWaitWritable(int fd, int timeoutMs) {
+    pollfd wait{fd, POLLOUT, 0};
+    int n;
+    do {
+        n = ::poll(&wait, 1, timeoutMs);
+    } while (n < 0 && errno == EINTR);
+    return n > 0 && (wait.revents & (POLLOUT | POLLHUP | POLLERR | POLLNVAL)) != 0;
+}
+
 void TcpShutdown(int fd) {
     ::shutdown(fd, SHUT_RDWR);
 }

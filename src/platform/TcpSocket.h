@@ -27,6 +27,12 @@ void TcpSetSendTimeout(int fd, int timeoutMs);
 ssize_t TcpRead(int fd, void* buffer, size_t size);
 // One write call; a closed peer gives -1 (EPIPE) rather than a signal.
 ssize_t TcpWrite(int fd, const void* data, size_t size);
+// One write that takes what the socket has room for now and never waits: bytes taken, or -1
+// with errno EAGAIN when there is no room at all.
+ssize_t TcpWriteSome(int fd, const void* data, size_t size);
+// Waits at most timeoutMs for room to write (or a hang-up or an error); true when there is.
+// A real wait, as the peer on the other end is real whatever clock the station runs on.
+bool TcpWaitWritable(int fd, int timeoutMs);
 // Ends both directions, so that a reader of the same socket on another thread wakes.
 void TcpShutdown(int fd);
 int TcpClose(int fd);

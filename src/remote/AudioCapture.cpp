@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <system_error>
+#include <utility>
 #include <vector>
 
 #include "core/SetupKeys.h"
@@ -169,14 +169,8 @@ void sendAudioPacket(Works& works, const int16_t* block, int frames) {
     Log& log = *works.sys.log;
     const int room = frames * 4;
     std::vector<uint8_t> frame(kAudioHead + static_cast<size_t>(room));
-    works.sys.clock->sleepUs(10);
-    std::unique_lock<std::mutex> lock(*works.wsSendMut, std::defer_lock);
-    try {
-        lock.lock();
-    } catch (const std::system_error&) {
-        LogPrintf(log, kLogError, "mutex cannot be locked");
-        return;
-    }
+    // The encoder is the capture's alone, so it needs no lock; the frame then goes to the
+    // link's send queue and the capture never waits on the peer.
     int length = room;
     if (works.AudioCompress > 0 && works.opusEnc != nullptr) {
         length = opus_encode(works.opusEnc, block, frames, frame.data() + kAudioHead, room);
@@ -187,14 +181,14 @@ void sendAudioPacket(Works& works, const int16_t* block, int frames) {
     } else {
         std::memcpy(frame.data() + kAudioHead, block, static_cast<size_t>(room));
     }
+    frame.resize(kAudioHead + static_cast<size_t>(length));
     frame[0] = kFrameBinary;
     frame[1] = kLength16;
     putBigEndian(&frame[2], static_cast<uint32_t>(length + 6), 2);
     frame[4] = 'S';
     frame[5] = 'O';
     putBigEndian(&frame[6], static_cast<uint32_t>(length), 4);
-    const ssize_t rc =
-        WriteFrameHeld(works, frame.data(), kAudioHead + static_cast<size_t>(length));
+    const ssize_t rc = QueueMessage(works, SendKind::kAudio, std::move(frame));
     if (rc < length + 10)
         LogPrintf(log, kLogError, "rc(%d) != length+10(%d)", static_cast<int>(rc), length + 10);
 }

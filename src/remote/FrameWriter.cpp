@@ -1,5 +1,7 @@
 #include <cstring>
 #include <system_error>
+#include <utility>
+#include <vector>
 
 #include "core/Works.h"
 #include "platform/TcpSocket.h"
@@ -22,7 +24,12 @@ size_t BuildText(uint8_t* out, const uint8_t* text, size_t n) {
     return n + 6;
 }
 
-ssize_t WriteFrame(Works& works, const uint8_t* frame, size_t size) {
+ssize_t WriteFrame(Works& works, const uint8_t* frame, size_t size, SendKind kind) {
+    if (works.wsConnected != 1) return -1;
+    return QueueMessage(works, kind, std::vector<uint8_t>(frame, frame + size));
+}
+
+ssize_t QueueMessage(Works& works, SendKind kind, std::vector<uint8_t> message) {
     if (works.wsConnected != 1) return -1;
     works.sys.clock->sleepUs(10);
     std::unique_lock<std::mutex> lock(*works.wsSendMut, std::defer_lock);
@@ -32,15 +39,11 @@ ssize_t WriteFrame(Works& works, const uint8_t* frame, size_t size) {
         LogPrintf(*works.sys.log, kLogError, "mutex cannot be locked");
         return -1;
     }
-    return WriteFrameHeld(works, frame, size);
-}
-
-ssize_t WriteFrameHeld(Works& works, const uint8_t* frame, size_t size) {
-    // Tested again under the lock: a connection closed meanwhile gets nothing, and its
-    // descriptor number, which may already belong to something else, is never written.
-    const int fd = works.wsFD;
-    if (works.wsConnected != 1 || fd <= 0) return -1;
-    return TcpWrite(fd, frame, size);
+    // Tested again under the lock: a connection closed meanwhile, or the next one before its
+    // login, gets nothing.
+    if (works.wsConnected != 1 || works.wsFD <= 0) return -1;
+    const auto size = static_cast<ssize_t>(message.size());
+    return works.wsSendQueue.tryPush(kind, std::move(message)) ? size : -1;
 }
 
 int CloseLink(Works& works, int fd) {

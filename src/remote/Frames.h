@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "remote/SendQueue.h"
 #include "remote/StreamReader.h"
 
 struct Works;
@@ -93,12 +94,12 @@ size_t BuildShortBinary(uint8_t* out, std::string_view tag, const uint8_t* body,
 size_t BuildText(uint8_t* out, const uint8_t* text, size_t n);
 
 // The writing rule of every sender: nothing unless a peer is logged in; a 10 us pause; the
-// whole frame in one write under wsSendMut. Returns the write's result, -1 when nothing was
-// written.
-ssize_t WriteFrame(Works& works, const uint8_t* frame, size_t size);
-// The write of WriteFrame for a sender that holds wsSendMut already (the audio sender encodes
-// under it).
-ssize_t WriteFrameHeld(Works& works, const uint8_t* frame, size_t size);
+// whole message (one frame, or every frame of one transfer) handed under wsSendMut to the
+// connection's send queue, which its writer drains. Never waits on the peer. Returns the
+// message's size when the queue took it, -1 when nothing goes.
+ssize_t WriteFrame(Works& works, const uint8_t* frame, size_t size,
+                   SendKind kind = SendKind::kKept);
+ssize_t QueueMessage(Works& works, SendKind kind, std::vector<uint8_t> message);
 // Ends the connection: senders stop first, and the close happens under wsSendMut so that no
 // frame can go to a closed or reused descriptor.
 int CloseLink(Works& works, int fd);  // the close's result

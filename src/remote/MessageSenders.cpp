@@ -2,6 +2,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "core/SetupRecord.h"
@@ -59,21 +60,25 @@ void sendWebSockEventFrame(Works& works, int x, int y) {
 
 void SendChunked(Works& works, std::string_view tag, const uint8_t* bytes, int total) {
     if (works.wsConnected != 1 || total <= 0) return;
-    uint8_t chunk[kChunkFrame];
-    chunk[0] = kFrameBinary;
-    chunk[1] = kLength16;
-    putBigEndian(chunk + 2, kChunkFrame - 4, 2);
-    chunk[4] = static_cast<uint8_t>(tag[0]);
-    chunk[5] = static_cast<uint8_t>(tag[1]);
-    putBigEndian(chunk + 6, static_cast<uint32_t>(total), 4);
-    for (int offset = 0; offset < total; offset += kChunkData) {
+    // The whole transfer is one message of the send queue: it reaches the peer whole or, when
+    // the peer falls behind, is let go whole.
+    const size_t chunks = (static_cast<size_t>(total) + kChunkData - 1) / kChunkData;
+    std::vector<uint8_t> transfer(chunks * kChunkFrame);
+    for (size_t i = 0; i < chunks; ++i) {
+        uint8_t* chunk = transfer.data() + i * kChunkFrame;
+        const int offset = static_cast<int>(i) * kChunkData;
+        chunk[0] = kFrameBinary;
+        chunk[1] = kLength16;
+        putBigEndian(chunk + 2, kChunkFrame - 4, 2);
+        chunk[4] = static_cast<uint8_t>(tag[0]);
+        chunk[5] = static_cast<uint8_t>(tag[1]);
+        putBigEndian(chunk + 6, static_cast<uint32_t>(total), 4);
         putBigEndian(chunk + 10, static_cast<uint32_t>(offset), 4);
+        // The last chunk's bytes past the total stay zeros.
         const int n = std::min(kChunkData, total - offset);
         std::memcpy(chunk + kChunkHead, bytes + offset, static_cast<size_t>(n));
-        // The last chunk's bytes past the total are zeros.
-        std::memset(chunk + kChunkHead + n, 0, static_cast<size_t>(kChunkData - n));
-        if (WriteFrame(works, chunk, sizeof chunk) < 0) return;
     }
+    QueueMessage(works, tag == "FB" ? SendKind::kScreen : SendKind::kSpectrum, std::move(transfer));
 }
 
 void sendWebSockSerSpectrFrame(Works& works, const uint8_t* bytes, int total) {
@@ -109,7 +114,7 @@ ssize_t SendAudioMessage(Works& works, const uint8_t* payload, int length) {
     frame[5] = 'O';
     putBigEndian(&frame[6], static_cast<uint32_t>(length), 4);
     if (length > 0) std::memcpy(&frame[10], payload, static_cast<size_t>(length));
-    const ssize_t rc = WriteFrame(works, frame.data(), frame.size());
+    const ssize_t rc = QueueMessage(works, SendKind::kAudio, std::move(frame));
     if (rc != length + 10) {
         LogPrintf(*works.sys.log, kLogError, "rc(%d) != length+10(%d)", static_cast<int>(rc),
                   length + 10);

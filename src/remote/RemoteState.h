@@ -10,6 +10,7 @@
 #include "platform/Pcm.h"
 #include "remote/AudioLatency.h"
 #include "remote/RemoteCalls.h"
+#include "remote/SendQueue.h"
 
 struct OpusEncoder;
 struct OpusDecoder;
@@ -28,6 +29,8 @@ struct RemoteState {
     std::atomic<int32_t> audioRate{0};
     std::mutex* wsLoginMut = nullptr;
     std::mutex* wsSendMut = nullptr;
+    // The frames the senders hand to the link, drained by the connection's writer.
+    SendQueue wsSendQueue;
 
     OpusEncoder* opusEnc = nullptr;
     OpusDecoder* opusDec = nullptr;

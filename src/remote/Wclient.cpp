@@ -11,6 +11,7 @@
 #include "remote/Frames.h"
 #include "remote/Handshake.h"
 #include "remote/Link.h"
+#include "remote/LinkWriter.h"
 #include "remote/Messages.h"
 #include "remote/StreamReader.h"
 
@@ -174,8 +175,11 @@ void Wclient(Works& works) {
         if (works.running == 0) return;
         DeleteErrore(works, kFaultWebSocket);
         pauseMs = kRetryMs;
-        logIn(works, socket.get());
-        receiveFrames(works, reader);
+        {
+            LinkWriter writer(works, socket.get());  // gone before the socket closes
+            logIn(works, socket.get());
+            receiveFrames(works, reader);
+        }
 
         works.wsConnected = 0;
         LogPrintf(log, kLogError, "reconnecting");

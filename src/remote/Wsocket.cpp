@@ -1,5 +1,6 @@
 #include <cstdio>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <system_error>
 
@@ -13,6 +14,7 @@
 #include "remote/Frames.h"
 #include "remote/Handshake.h"
 #include "remote/Link.h"
+#include "remote/LinkWriter.h"
 #include "remote/Login.h"
 #include "remote/Messages.h"
 #include "remote/PeerThreads.h"
@@ -20,7 +22,7 @@
 
 namespace {
 
-constexpr int kSendLimitMs = 2000;  // a peer that stops reading fails the senders' writes
+constexpr int kSendLimitMs = 2000;  // bounds the handshake response's writes
 // Connections waiting to be accepted, and connections in their handshake or login at once: a
 // few silent strangers must not keep the operator's unit out.
 constexpr int kBacklog = 16;
@@ -152,11 +154,15 @@ Served serve(Works& works, int fd, LoginPace& pace, bool& loggedIn) {
     Log& log = *works.sys.log;
     FrameReceiver receiver(FrameReceiver::CapacityFor(works));
     ChunkAreas areas;
+    // Only the logged-in connection has one: the send queue is the link's, not a stranger's.
+    std::optional<LinkWriter> writer;
     int64_t lastFrameMs = works.sys.clock->monotonicMs();
     reader.setKeepWaiting(until(works, lastFrameMs + kLoginLimitMs));
     for (;;) {
         Frame frame;
         const Received got = receiver.receive(works, reader, Side::kServer, frame);
+        // A peer that keeps sending while it takes nothing is dropped by the writer.
+        if (writer && writer->ended()) return Served::kDropped;
         if (got == Received::kStopped) {
             if (works.running == 0) return Served::kDropped;
             if (!loggedIn) {
@@ -177,6 +183,7 @@ Served serve(Works& works, int fd, LoginPace& pace, bool& loggedIn) {
             if (login == Login::kWrongPhrase) return Served::kWrongPhrase;
             if (login == Login::kRefused) return Served::kDropped;
             loggedIn = true;
+            writer.emplace(works, fd);  // from here on the only writer of the socket
             lastFrameMs = works.sys.clock->monotonicMs();
             reader.setKeepWaiting(whileFramesCome(works, lastFrameMs));
             continue;

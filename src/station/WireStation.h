@@ -12,6 +12,8 @@ struct Works;
 // station) keeps it beside the record and outlives every thread.
 struct StationObjects {
     SetupRecord setup;
+    // Held only to test the link and hand one message to its send queue (the queue's own lock
+    // is taken inside); never across a socket write, so no sender waits on the peer.
     std::mutex wsSendMut;
     std::mutex wsLoginMut;
     TrxParams trxParams{};

@@ -1,16 +1,19 @@
 #include <gtest/gtest.h>
 #include <opus.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "platform/UniqueFd.h"
 #include "remote/Audio.h"
 #include "remote/AudioBench.h"
 #include "remote/AudioLatency.h"
+#include "remote/LinkWriter.h"
 
 TEST(AudioWidening, EveryMonoSampleFillsBothChannelsOfItsFrame) {
     struct Case {
@@ -60,9 +63,12 @@ TEST(AudioLatency, ResetsOnceMoreThan4800FramesHaveQueuedSinceTrackingBegan) {
 
 namespace {
 
-// The frame the sender wrote to the connection's other end.
-std::vector<uint8_t> sentFrame(Works& works, int peer) {
+// The frame the sender handed to the link, as the connection's writer put it on the other
+// end; empty when none came within timeoutMs.
+std::vector<uint8_t> sentFrame(Works& works, int peer, int timeoutMs = 5000) {
     (void)works;
+    pollfd wait{peer, POLLIN, 0};
+    if (::poll(&wait, 1, timeoutMs) <= 0) return {};
     std::vector<uint8_t> bytes(8192);
     const ssize_t n = ::recv(peer, bytes.data(), bytes.size(), MSG_DONTWAIT);
     bytes.resize(n > 0 ? static_cast<size_t>(n) : 0);
@@ -83,9 +89,11 @@ struct Connected {
         mine.reset(fds[0]);
         peer.reset(fds[1]);
         works.wsFD = mine.get();
+        writer = std::make_unique<LinkWriter>(works, mine.get());
         works.wsConnected = 1;
     }
     UniqueFd mine, peer;
+    std::unique_ptr<LinkWriter> writer;  // goes first, before the socket closes
 };
 
 }  // namespace
@@ -124,7 +132,8 @@ TEST(AudioSend, NothingGoesWhileNoPeerIsLoggedIn) {
     works.wsConnected = 0;
     std::vector<int16_t> block(static_cast<size_t>(works.audioFrames) * 2, 100);
     sendWebSockAudioFrame(works, block.data());
-    EXPECT_TRUE(sentFrame(works, link.peer.get()).empty());
+    EXPECT_TRUE(works.wsSendQueue.idle());
+    EXPECT_TRUE(sentFrame(works, link.peer.get(), 200).empty());
 }
 
 // Opus takes only some frame sizes; with another the link carries raw PCM, as it does when the

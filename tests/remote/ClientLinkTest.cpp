@@ -5,7 +5,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "core/PassPhrase.h"
 #include "core/SetupRecord.h"
@@ -13,6 +16,7 @@
 #include "remote/Handshake.h"
 #include "remote/Link.h"
 #include "remote/LoopbackPeer.h"
+#include "remote/Messages.h"
 #include "support/TestStation.h"
 
 namespace {
@@ -224,6 +228,53 @@ TEST(ClientLink, RefusedConnectionIsRetried) {
     EXPECT_TRUE(client.logged(kLogError, "Connect Error\n"));
     EXPECT_EQ(client.station.works().wsConnected, 0);
     EXPECT_NE(client.station.works().running, 0);
+}
+
+// A server that reads nothing after the login holds none of the operator's senders (CAT and
+// audio): they all return while it has read nothing more, and the client drops it once it has
+// taken nothing for the stall limit, then connects again.
+TEST(ClientLink, ServerThatReadsNothingHoldsNoSenderAndIsDropped) {
+    HandServer server;
+    ClientBench client(server.port);
+    Works& works = client.station.works();
+    ASSERT_TRUE(server.accept());
+    const std::string key = server.request();
+    server.respond(AcceptValue(key));
+    EXPECT_EQ(server.loginPhrase(), "tandivelurak");
+    ASSERT_TRUE(waitFor([&] { return works.wsConnected == 1; }));
+
+    constexpr int kRounds = 6000;  // far more than the socket buffers of both ends hold
+    // The senders go on as the CAT bridge and the capture do.
+    std::atomic<int> rounds{0};
+    std::atomic<bool> stop{false};
+    std::thread producers([&] {
+        const std::string cat = "FA00007074000;";
+        const std::vector<uint8_t> audio(1920, 3);
+        while (!stop) {
+            sendWebSockCatFrame(works, reinterpret_cast<const uint8_t*>(cat.data()),
+                                static_cast<int>(cat.size()));
+            SendAudioMessage(works, audio.data(), static_cast<int>(audio.size()));
+            ++rounds;
+        }
+    });
+    struct Join {
+        std::atomic<bool>& stop;
+        std::thread& thread;
+        HandServer& server;
+        ~Join() {
+            stop = true;
+            server.drop();  // a sender stuck on the socket is let go by the close
+            thread.join();
+        }
+    } join{stop, producers, server};
+
+    ASSERT_TRUE(waitFor([&] { return rounds >= kRounds; }, 20000))
+        << rounds << " rounds returned before the server read anything";
+    EXPECT_TRUE(client.logged(kLogError, "peer accepted nothing for 5000 ms, peer dropped"));
+    stop = true;
+    EXPECT_TRUE(client.logged(kLogError, "reconnecting"));
+    ASSERT_TRUE(server.accept());
+    EXPECT_EQ(server.request(), key);
 }
 
 }  // namespace

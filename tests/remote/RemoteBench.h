@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -15,6 +16,7 @@
 
 #include "core/Works.h"
 #include "remote/Frames.h"
+#include "remote/LinkWriter.h"
 #include "remote/Messages.h"
 #include "remote/StreamReader.h"
 
@@ -25,6 +27,7 @@ class CapturedLink {
     explicit CapturedLink(Works& works) : works_(works) {
         ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds_);
         works_.wsFD = fds_[0];
+        writer_ = std::make_unique<LinkWriter>(works_, fds_[0]);
         works_.wsConnected = 1;
         // The far end reads all the time, so that a large transfer never fills the socket.
         reader_ = std::thread([this] {
@@ -40,6 +43,7 @@ class CapturedLink {
         });
     }
     ~CapturedLink() {
+        writer_.reset();
         works_.wsConnected = 0;
         works_.wsFD = 0;
         stop_ = true;
@@ -49,6 +53,8 @@ class CapturedLink {
     }
     // Everything written so far (the senders have returned, so it is all on its way).
     std::vector<uint8_t> drain() {
+        for (int i = 0; i < 500 && !works_.wsSendQueue.idle(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
         size_t seen = SIZE_MAX;
         for (;;) {  // until the far end has read nothing new for a while
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -65,6 +71,7 @@ class CapturedLink {
     std::mutex mutex_;
     std::vector<uint8_t> bytes_;
     std::thread reader_;
+    std::unique_ptr<LinkWriter> writer_;  // the connection's writer, as the link has one
 };
 
 // The frames of a byte stream, each as its own bytes.

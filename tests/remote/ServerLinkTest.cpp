@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <cstdio>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "core/PassPhrase.h"
 #include "core/SetupRecord.h"
@@ -9,6 +13,7 @@
 #include "remote/Link.h"
 #include "remote/LoopbackPeer.h"
 #include "remote/Messages.h"
+#include "remote/RemoteBench.h"
 #include "support/TestStation.h"
 
 namespace {
@@ -228,6 +233,86 @@ TEST(ServerLink, BinaryFramesBeforeTheLoginAreNotHandled) {
     EXPECT_EQ(bench.works().Divide, 3);
     ASSERT_TRUE(peer.send(status));
     EXPECT_TRUE(waitFor([&] { return bench.works().Divide == 8; }));
+}
+
+// A logged-in peer that reads nothing: the station's senders never wait on it. They all
+// return before the peer has read a byte, the server drops the peer once it has taken
+// nothing for the stall limit, and what did reach the peer is whole frames in the order sent.
+TEST(ServerLink, PeerThatReadsNothingHoldsNoSenderAndIsDropped) {
+    ServerBench bench;
+    Works& works = bench.works();
+    LoopbackPeer peer;
+    ASSERT_TRUE(peer.connect(bench.port));
+    ASSERT_TRUE(peer.handshake());
+    ASSERT_TRUE(peer.login("tandivelurak"));
+    ASSERT_TRUE(waitFor([&] { return works.wsConnected == 1; }));
+
+    // Status, a spectrum and raw audio per round, as the refresh, the receiver and the capture
+    // send them, on and on; kRounds of them are far more than the socket buffers of both ends
+    // hold.
+    constexpr int kRounds = 4000;
+    std::atomic<int> rounds{0};
+    std::atomic<int64_t> longestCallUs{0};
+    std::atomic<bool> stop{false};
+    std::thread producers([&] {
+        const std::vector<uint8_t> spectrum(1706, 7);
+        const std::vector<uint8_t> audio(1920, 3);
+        while (!stop) {
+            const auto start = std::chrono::steady_clock::now();
+            sendWebSockStatusFrame(works, "ORVOTU2", 7);
+            sendWebSockSerSpectrFrame(works, spectrum.data(), static_cast<int>(spectrum.size()));
+            SendAudioMessage(works, audio.data(), static_cast<int>(audio.size()));
+            const int64_t us = std::chrono::duration_cast<std::chrono::microseconds>(
+                                   std::chrono::steady_clock::now() - start)
+                                   .count();
+            if (us > longestCallUs) longestCallUs = us;
+            ++rounds;
+        }
+    });
+    struct Join {
+        std::atomic<bool>& stop;
+        std::thread& thread;
+        LoopbackPeer& peer;
+        ~Join() {
+            stop = true;
+            peer.close();  // a sender stuck on the socket is let go by the close
+            thread.join();
+        }
+    } join{stop, producers, peer};
+
+    const bool allReturned = waitFor([&] { return rounds >= kRounds; }, 20000);
+    std::printf("non-reading peer: %d of %d rounds returned, longest round %lld us\n",
+                rounds.load(), kRounds, static_cast<long long>(longestCallUs.load()));
+    ASSERT_TRUE(allReturned) << rounds << " rounds returned before the peer read anything";
+
+    EXPECT_TRUE(bench.logged(kLogError, "peer accepted nothing for 5000 ms, peer dropped"));
+    stop = true;
+    EXPECT_TRUE(bench.logged(kLogInfo, "TCP closed"));
+    EXPECT_EQ(works.wsConnected, 0);
+    const std::vector<uint8_t> got = peer.readUntilClosed(15000);
+    const std::vector<std::vector<uint8_t>> frames = SplitFrames(works, got);
+    // Every frame is one the senders made; only the one in flight when the peer was dropped
+    // may be cut short at the very end.
+    size_t framed = 0;
+    for (const auto& frame : frames) {
+        framed += frame.size();
+        const bool shortForm = frame[1] <= kShortMax;
+        const std::string tag(frame.begin() + (shortForm ? 2 : 4),
+                              frame.begin() + (shortForm ? 4 : 6));
+        ASSERT_TRUE(tag == "ST" || tag == "SP" || tag == "SO") << tag << " at byte " << framed;
+    }
+    EXPECT_LT(got.size() - framed, 1930u) << "more than the last frame is missing";
+    ASSERT_GE(frames.size(), 2u);
+    EXPECT_EQ(std::string(frames[0].begin(), frames[0].end()), std::string("\x82\x09STORVOTU2"));
+    EXPECT_EQ(frames[1][4], 'S');
+    EXPECT_EQ(frames[1][5], 'P');
+
+    // The server is free for the next peer.
+    LoopbackPeer next;
+    ASSERT_TRUE(next.connect(bench.port));
+    ASSERT_TRUE(next.handshake());
+    ASSERT_TRUE(next.login("tandivelurak"));
+    EXPECT_TRUE(waitFor([&] { return works.wsConnected == 1; }));
 }
 
 }  // namespace
