@@ -90,7 +90,8 @@ void sendResponse(Works& works, int fd, const std::string& key) {
 
 // The first text frame after the handshake. A right phrase marks the connection as logged in,
 // unless another peer is: the logged-in peer keeps the link.
-Login logIn(Works& works, const Frame& frame, int fd, LoginPace& pace) {
+Login logIn(Works& works, const Frame& frame, int fd, LoginPace& pace,
+            std::optional<LinkWriter>& writer) {
     Log& log = *works.sys.log;
     // A unit with no usable phrase accepts no login; the file is read again at each try, so a
     // mended file takes effect without a restart.
@@ -126,6 +127,8 @@ Login logIn(Works& works, const Frame& frame, int fd, LoginPace& pace) {
         return Login::kRefused;
     }
     works.wsFD = fd;
+    // The writer drains the link's send queue: it is there before any sender sees the link.
+    writer.emplace(works, fd);
     works.wsConnected = 1;
     std::fputs("connected\n", stdout);
     std::fflush(stdout);
@@ -154,7 +157,8 @@ Served serve(Works& works, int fd, LoginPace& pace, bool& loggedIn) {
     Log& log = *works.sys.log;
     FrameReceiver receiver(FrameReceiver::CapacityFor(works));
     ChunkAreas areas;
-    // Only the logged-in connection has one: the send queue is the link's, not a stranger's.
+    // From the login on the only writer of the socket. Only the logged-in connection has one:
+    // the send queue is the link's, not a stranger's.
     std::optional<LinkWriter> writer;
     int64_t lastFrameMs = works.sys.clock->monotonicMs();
     reader.setKeepWaiting(until(works, lastFrameMs + kLoginLimitMs));
@@ -179,11 +183,10 @@ Served serve(Works& works, int fd, LoginPace& pace, bool& loggedIn) {
         if (!loggedIn) {
             // Binary frames before the login are not looked at.
             if (!frame.text()) continue;
-            const Login login = logIn(works, frame, fd, pace);
+            const Login login = logIn(works, frame, fd, pace, writer);
             if (login == Login::kWrongPhrase) return Served::kWrongPhrase;
             if (login == Login::kRefused) return Served::kDropped;
             loggedIn = true;
-            writer.emplace(works, fd);  // from here on the only writer of the socket
             lastFrameMs = works.sys.clock->monotonicMs();
             reader.setKeepWaiting(whileFramesCome(works, lastFrameMs));
             continue;
