@@ -65,9 +65,10 @@ bool PlayAudioFrame(Works& works, bool server, const uint8_t* payload, int lengt
                   static_cast<int>(frames), static_cast<int>(rc),
                   Pcm::errorText(static_cast<int>(rc)).c_str());
     if (rc == -EPIPE) {
-        // An underrun: the device starts again; the server plays the packet once more.
+        // An underrun: the device starts again and the packet is played once more, on both
+        // ends: dropping it lost 10 ms of audio at every underrun of the operator's unit.
         pcm.prepare();
-        if (server) pcm.writeFrames(samples, static_cast<unsigned long>(frames));
+        pcm.writeFrames(samples, static_cast<unsigned long>(frames));
         return true;
     }
     // On the client any other failure costs the connection, which is made again.

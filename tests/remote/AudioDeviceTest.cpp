@@ -86,12 +86,12 @@ TEST(AudioReception, AQueueGrownPast4800FramesIsDroppedWithThePacket) {
     EXPECT_EQ(ReadPlayedSamples(unit.device.playbackRaw).size(), 960u);
 }
 
-TEST(AudioReception, AfterAnUnderrunTheServerPlaysThePacketOnceMoreAndTheClientDropsIt) {
+TEST(AudioReception, AfterAnUnderrunBothEndsPlayThePacketOnceMore) {
     struct Case {
         bool server;
         size_t playedBytes;
     };
-    for (const Case c : {Case{true, 2 * 1920}, Case{false, 1920}}) {
+    for (const Case c : {Case{true, 2 * 1920}, Case{false, 2 * 1920}}) {
         SCOPED_TRACE(c.server ? "server" : "client");
         AudioUnit unit("zibrx");
         ASSERT_TRUE(UseUnitsSound({&unit}));
