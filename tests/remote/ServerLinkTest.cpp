@@ -197,7 +197,8 @@ TEST(ServerLink, LoggedInPeerThatFallsSilentIsDropped) {
     ASSERT_TRUE(peer.login("tandivelurak"));
     ASSERT_TRUE(waitFor([&] { return bench.works().wsConnected == 1; }));
     EXPECT_TRUE(bench.logged(kLogError, "no frame within 10000 ms, peer dropped", 20000));
-    EXPECT_EQ(bench.works().wsConnected, 0);
+    // The line comes first; the connection is closed a moment later.
+    EXPECT_TRUE(waitFor([&] { return bench.works().wsConnected == 0; }));
 }
 
 TEST(ServerLink, PeerClosingMidFrameLeavesTheServerListening) {
