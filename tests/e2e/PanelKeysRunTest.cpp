@@ -39,7 +39,8 @@ TEST(PanelKeysRun, SetMenuEditChangeEnterKeepsTheNewValueInTheSetupFile) {
     TempRoot root;
     // SET; down twice to "Period (ms)"; edit; plus; ENTER.
     const SimRun sim =
-        runSim(run(root.path(), 15, {"11:5", "11.5:4", "12:4", "12.5:6", "13:5", "13.5:6"}));
+        runSim(run(root.path(), 15,
+                   {"11:5:0.2", "11.5:4:0.2", "12:4:0.2", "12.5:6:0.2", "13:5:0.2", "13.5:6:0.2"}));
     ASSERT_TRUE(WIFEXITED(sim.status)) << sim.output;
     EXPECT_EQ(WEXITSTATUS(sim.status), 0);
     std::string setup;
@@ -52,7 +53,8 @@ TEST(PanelKeysRun, KeyOneHeldOpensTheMemoryTableAndACellChangeIsSavedToTheBank) 
     TempRoot root;
     // Key 1 held a second: the memory table; key 6 to the table's first column, key 5 steps
     // the cell down, key 6 saves.
-    const SimRun sim = runSim(run(root.path(), 15, {"11:1:1", "12.5:6", "13:5", "13.5:6"}));
+    const SimRun sim =
+        runSim(run(root.path(), 15, {"11:1:1", "12.5:6:0.2", "13:5:0.2", "13.5:6:0.2"}));
     ASSERT_TRUE(WIFEXITED(sim.status)) << sim.output;
     EXPECT_EQ(WEXITSTATUS(sim.status), 0);
     std::string before, after;
