@@ -21,6 +21,20 @@ bool said(TestStation& station, const char* text) {
     return station.log().hasProgress(text);
 }
 
+// Capture and playback on the unit's sound device, both running: true once each has its
+// device set up.
+bool startBothAudioThreads(AudioUnit& unit) {
+    Works& works = unit.works();
+    works.setup->set(setup_pos::EnableRead, '1');
+    works.setup->set(setup_pos::EnableWrite, '1');
+    unit.station.threads().start([&works] { th_leggi(works); });
+    unit.station.threads().start([&works] { th_scrivi(works); });
+    return waitFor([&] {
+        return hasLine(unit.station, "capture audio interface prepared") &&
+               hasLine(unit.station, "playback buffer allocated (1920)");
+    });
+}
+
 }  // namespace
 
 // What one received packet puts on the playback device.
@@ -192,14 +206,7 @@ TEST(AudioThreads, TheSoundDeviceGoingEndsBothThreadsWithFaults9And10) {
     AudioUnit unit("zibgone");
     ASSERT_TRUE(UseUnitsSound({&unit}));
     Works& works = unit.works();
-    works.setup->set(setup_pos::EnableRead, '1');
-    works.setup->set(setup_pos::EnableWrite, '1');
-    unit.station.threads().start([&works] { th_leggi(works); });
-    unit.station.threads().start([&works] { th_scrivi(works); });
-    ASSERT_TRUE(waitFor([&] {
-        return hasLine(unit.station, "capture audio interface prepared") &&
-               hasLine(unit.station, "playback buffer allocated (1920)");
-    }));
+    ASSERT_TRUE(startBothAudioThreads(unit));
     unit.unplugSound();
     ASSERT_TRUE(waitFor([&] {
         return said(unit.station, "th_leggi ERR\n") && said(unit.station, "th_scrivi ERR\n");
@@ -227,14 +234,7 @@ TEST(AudioThreads, RestartedAudioTakesDownTheBoxesOfFaults9And10) {
     // Only the audio is restarted by the key: the CAT bridge and the receiver stream run.
     works.setup->set(setup_pos::EnableCAT, '1');
     works.setup->set(setup_pos::EnableFFT, '1');
-    works.setup->set(setup_pos::EnableRead, '1');
-    works.setup->set(setup_pos::EnableWrite, '1');
-    unit.station.threads().start([&works] { th_leggi(works); });
-    unit.station.threads().start([&works] { th_scrivi(works); });
-    ASSERT_TRUE(waitFor([&] {
-        return hasLine(unit.station, "capture audio interface prepared") &&
-               hasLine(unit.station, "playback buffer allocated (1920)");
-    }));
+    ASSERT_TRUE(startBothAudioThreads(unit));
     unit.unplugSound();
     ASSERT_TRUE(waitFor([&] {
         return ExistError(works, kFaultAudioRead) == 1 &&
