@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,12 @@ TEST(TrxPortBodies, BodiesReachTheTransceiverWhileTheLinkRuns) {
     TrxBench bench;
     ASSERT_TRUE(bench.startSerial());
     Works& works = bench.works();
+    // The link hands its port over a moment after it logs it open; a body before that is
+    // dropped, as with no port.
+    ASSERT_TRUE(waitFor([&] {
+        std::lock_guard lock(works.trxPort.mutex);
+        return works.trxPort.port.isOpen();
+    }));
     EXPECT_EQ(serverHandles(works, ShortMessage("PA", "FA00014200000;")), Handled::kKeep);
     EXPECT_EQ(serverHandles(works, ShortMessage("SC", "MD2;")), Handled::kKeep);
     ASSERT_TRUE(waitFor([&] { return bench.trx().commands().size() == 2; }));
